@@ -1,0 +1,31 @@
+// Operating-system services that every backend on one system shares: the executable's folder,
+// folder and file listings, and a high-resolution clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wisplet::host {
+
+// The folder holding the running executable, without a trailing separator unless it is a
+// root folder.
+std::string ExecutableFolder();
+
+// Full paths of the subfolders of folder, hidden ones left out, in ascending name order:
+// without regard to case, then exactly. A missing or unreadable folder gives an empty list.
+std::vector<std::string> ListSubfolders(const std::string& folder);
+
+// Names of the regular files of folder whose names end in one of the extensions of a pattern
+// list such as "*.ico;*.bmp;*.gif" (compared without regard to case); hidden files left out;
+// ascending name order without regard to case, then exactly.
+std::vector<std::string> ListFiles(const std::string& folder, const std::string& patterns);
+
+// A high-resolution, monotonic clock reading in nanoseconds.
+std::uint64_t ClockTicks();
+
+// Helpers shared by the listings of every system.
+bool MatchesPatternList(const std::string& name, const std::string& patterns);
+void SortNames(std::vector<std::string>& names);
+
+}  // namespace wisplet::host
