@@ -134,6 +134,53 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 1, 5, 3}}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
+struct WideRowCase {
+  int width;
+  std::vector<std::pair<int, int>> runs;  // columns [first, end) of row 1
+};
+
+// Rows wider than a few pixels are compared many pixels at a time: runs that start, end or
+// cross at multiples of 16 and 64 columns, and at the row's end, must come out exact.
+TEST(ScanFrameTest, RunsOfWideRowsAreExactAtEveryColumn) {
+  const std::vector<WideRowCase> cases = {
+      {64, {{0, 64}}},
+      {65, {{0, 63}, {64, 65}}},
+      {128, {{1, 63}, {64, 128}}},
+      {130, {{1, 16}, {17, 18}, {60, 70}, {127, 130}}},
+      {200, {{15, 17}, {31, 33}, {100, 101}, {150, 199}}},
+      {257, {{255, 256}}},
+  };
+  for (const WideRowCase& c : cases) {
+    Picture p;
+    p.width = c.width;
+    p.height = 3;
+    p.pixels.assign(static_cast<std::size_t>(c.width) * 3, K);
+    std::vector<RegionRect> expected;
+    for (std::size_t i = 0; i < c.runs.size(); ++i) {
+      const auto [first, end] = c.runs[i];
+      for (int x = first; x < end; ++x) p.pixels[static_cast<std::size_t>(c.width) + x] = i % 2 ? D : C;
+      expected.push_back({first, 1, end, 2});
+    }
+    const FrameScanResult scan = Scan(p);
+    EXPECT_EQ(scan.rects, expected) << "width " << c.width;
+    EXPECT_EQ(scan.count, static_cast<std::int64_t>(expected.size()));
+  }
+}
+
+// Rows equal in all but one pixel far to the right stay separate bands.
+TEST(ScanFrameTest, RowsDifferingInOneFarPixelAreSeparateBands) {
+  Picture p;
+  p.width = 150;
+  p.height = 3;
+  p.pixels.assign(150 * 3, K);
+  for (int y = 1; y < 3; ++y) {
+    for (int x = 10; x < 140; ++x) p.pixels[static_cast<std::size_t>(y) * 150 + x] = C;
+  }
+  p.pixels[2 * 150 + 139] = K;
+  const FrameScanResult scan = Scan(p);
+  EXPECT_EQ(scan.rects, (std::vector<RegionRect>{{10, 1, 140, 2}, {10, 2, 139, 3}}));
+}
+
 TEST(ScanFrameTest, AllKeyPictureGivesTheEmptyRecord) {
   const Picture p = Draw({"...", "...", "..."});
   const FrameScanResult scan = Scan(p);

@@ -3,8 +3,22 @@
 #include "frames/region_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+
+// SSE2 is part of every x86-64 processor; elsewhere (or with WISPLET_SCAN_SSE2 defined to 0,
+// to test the portable path) the pixels are compared one by one.
+#ifndef WISPLET_SCAN_SSE2
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define WISPLET_SCAN_SSE2 1
+#else
+#define WISPLET_SCAN_SSE2 0
+#endif
+#endif
+#if WISPLET_SCAN_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace wisplet {
 namespace {
@@ -14,33 +28,75 @@ struct Span {
   std::int32_t left;
   std::int32_t right;
 };
-static_assert(sizeof(Span) == 8, "rows are compared with memcmp");
 
-// The first column at or after x whose pixel is not of the key colour, or w.
-inline int SkipKey(const std::uint32_t* row, int x, int w, std::uint32_t key) {
-  while (x < w && row[x] == key) ++x;
-  return x;
+// A row as bits, bit i of word i / 64 set when pixel i is not of the key colour, bits past
+// the row's end clear. Each pixel is still compared with the key exactly, as a 32-bit value;
+// the bits only let whole rows be compared, and runs be found, many pixels at a time.
+using MaskWord = std::uint64_t;
+constexpr int kMaskBits = 64;
+
+inline MaskWord MaskPixels(const std::uint32_t* p, int count, std::uint32_t key) {
+  MaskWord bits = 0;
+  for (int i = 0; i < count; ++i) bits |= MaskWord{p[i] != key} << i;
+  return bits;
 }
 
-// The first column at or after x whose pixel is of the key colour, or w.
-inline int SkipShape(const std::uint32_t* row, int x, int w, std::uint32_t key) {
-  while (x < w && row[x] != key) ++x;
-  return x;
+#if WISPLET_SCAN_SSE2
+// Sixteen pixels at once: bit i set when pixel i equals the key.
+inline unsigned KeyBits16(const std::uint32_t* p, __m128i key) {
+  const __m128i* v = reinterpret_cast<const __m128i*>(p);
+  const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(v), key);
+  const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(v + 1), key);
+  const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(v + 2), key);
+  const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(v + 3), key);
+  // All lanes are 0 or -1, so the saturating packs keep them and their order.
+  const __m128i ab = _mm_packs_epi32(a, b);
+  const __m128i cd = _mm_packs_epi32(c, d);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ab, cd)));
 }
+#endif
 
-// The runs of one row, left to right; out has room for ceil(w / 2) runs, the most a row holds.
-// Same result as visiting every pixel with a run marker: a run opens at a non-key pixel and
-// closes at the next key pixel or at the row's end.
-inline int ScanRow(const std::uint32_t* row, int w, std::uint32_t key, Span* out) {
-  int n = 0;
-  int x = SkipKey(row, 0, w, key);
-  while (x < w) {
-    const int s = x;
-    x = SkipShape(row, x + 1, w, key);
-    out[n++] = {s, x};
-    if (x >= w) break;
-    x = SkipKey(row, x + 1, w, key);
+void MaskRow(const std::uint32_t* row, int w, std::uint32_t key, MaskWord* words) {
+  int x = 0;
+  int word = 0;
+#if WISPLET_SCAN_SSE2
+  const __m128i key4 = _mm_set1_epi32(static_cast<int>(key));
+  for (; x + kMaskBits <= w; x += kMaskBits) {
+    MaskWord bits = 0;
+    for (int k = 0; k < kMaskBits; k += 16) {
+      bits |= MaskWord{~KeyBits16(row + x + k, key4) & 0xFFFFu} << k;
+    }
+    words[word++] = bits;
   }
+#endif
+  for (; x < w; x += kMaskBits) words[word++] = MaskPixels(row + x, std::min(kMaskBits, w - x), key);
+}
+
+// The runs of a masked row, left to right; out has room for ceil(w / 2) runs, the most a row
+// holds. A run opens at a set bit when none is open and closes at the next clear bit (the
+// clear bits past the row's end close a run at w), as a pixel-by-pixel run marker would.
+int RunsOfRow(const MaskWord* words, int w, Span* out) {
+  const int wordCount = (w + kMaskBits - 1) / kMaskBits;
+  int n = 0;
+  bool open = false;
+  std::int32_t start = 0;
+  for (int j = 0; j < wordCount; ++j) {
+    // The bits that would change the state: shape pixels while no run is open, key pixels
+    // while one is.
+    MaskWord search = open ? ~words[j] : words[j];
+    while (search != 0) {
+      const int b = std::countr_zero(search);
+      const std::int32_t x = j * kMaskBits + b;
+      if (open) {
+        out[n++] = {start, x};
+      } else {
+        start = x;
+      }
+      open = !open;
+      search = ~search & (~MaskWord{0} << b);
+    }
+  }
+  if (open) out[n++] = {start, w};
   return n;
 }
 
@@ -83,9 +139,11 @@ FrameScanResult ScanFrame(const std::uint32_t* pixels, int width, int height, in
 
   const std::uint32_t key = pixels[0];
   const std::size_t maxRuns = static_cast<std::size_t>(width / 2) + (width & 1);
-  std::vector<Span> bufferA(maxRuns), bufferB(maxRuns);
-  Span* band = bufferA.data();  // runs of the band still open (the previous row's runs)
-  Span* row = bufferB.data();
+  const std::size_t wordCount = static_cast<std::size_t>(width / kMaskBits) + (width % kMaskBits != 0);
+  std::vector<MaskWord> maskA(wordCount), maskB(wordCount);
+  MaskWord* bandMask = maskA.data();  // the previous row, the last row of the open band
+  MaskWord* rowMask = maskB.data();
+  std::vector<Span> band(maxRuns);    // runs of the open band
   int bandRuns = 0;
   int bandTop = 0;
   result.rects.reserve(static_cast<std::size_t>(
@@ -94,19 +152,19 @@ FrameScanResult ScanFrame(const std::uint32_t* pixels, int width, int height, in
   BandWriter writer(result, maxRects);
   for (int y = 0; y < height; ++y) {
     if (yieldRow) yieldRow();
-    const int n = ScanRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                          width, key, row);
+    MaskRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, key,
+            rowMask);
     // A row with the same runs as the row above joins its band: the rectangles grow down.
-    if (n > 0 && n == bandRuns &&
-        std::memcmp(row, band, static_cast<std::size_t>(n) * sizeof(Span)) == 0) {
+    if (bandRuns > 0 &&
+        std::memcmp(rowMask, bandMask, wordCount * sizeof(MaskWord)) == 0) {
       continue;
     }
-    if (bandRuns > 0) writer.Emit(band, bandRuns, bandTop, y);
-    std::swap(band, row);
-    bandRuns = n;
+    if (bandRuns > 0) writer.Emit(band.data(), bandRuns, bandTop, y);
+    std::swap(bandMask, rowMask);
+    bandRuns = RunsOfRow(bandMask, width, band.data());
     bandTop = y;
   }
-  if (bandRuns > 0) writer.Emit(band, bandRuns, bandTop, height);
+  if (bandRuns > 0) writer.Emit(band.data(), bandRuns, bandTop, height);
   result.overflow = result.count > maxRects;
   return result;
 }
