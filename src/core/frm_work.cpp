@@ -1,0 +1,74 @@
+// Start-up: shows the control handle, lists the character folders, chooses the current one by
+// the program settings file, loads its frames and hands over to the spawner.
+#include "core/frm_work.h"
+
+#include "core/program.h"
+#include "core/settings.h"
+#include "core/spawner.h"
+#include "frames/load_frame.h"
+#include "ui/control_handle.h"
+
+namespace wisplet {
+
+std::string FolderName(const std::string& path) {
+  const std::size_t separator = path.rfind(platform::kPathSeparator);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  // Always one separator after the program folder, also where that path ends in one.
+  return folder + platform::kPathSeparator + name;
+}
+
+void FillFileList(Program& program, const std::string& folder) {
+  FileList& list = program.frmWork.File1;
+  list.Path = folder;
+  list.Pattern = kFramePattern;
+  list.List = program.Platform().ListFiles(list.Path, list.Pattern);
+}
+
+void frmWork_Load(Program& program) {
+  platform::Platform& platform = program.Platform();
+  BuildControlRegionData(program);
+  ShowControlForm(program);
+  program.Reseed();
+  program.gFrameCount = 0;
+  program.programFolder = platform.ProgramFolder();
+  const std::vector<std::string> subFolders = platform.ListSubfolders(program.programFolder);
+  if (subFolders.empty()) {
+    program.Fatal("対象となるフォルダが存在しません。", platform::MessageIcon::Error);
+  }
+  MenuArray& favourites = program.menu.mokiniiri;
+  int i = 0;
+  for (const std::string& subFolder : subFolders) {
+    if (i > 0) favourites.Load("");
+    favourites(i).Caption = FolderName(subFolder);
+    ++i;
+  }
+  std::string v = ReadAppSetting(program.programFolder, "Setting", "Folder");
+  int c = -1;
+  for (int index = 0; index < favourites.Count(); ++index) {
+    favourites(index).Checked = false;
+    if (favourites(index).Caption == v) c = index;
+  }
+  if (c == -1) {
+    c = 0;
+    v = favourites(0).Caption;
+  }
+  WriteAppSetting(program.programFolder, "Setting", "Folder", v);
+  const std::string caption = favourites(c).Caption;
+  FillFileList(program, JoinPath(program.programFolder, caption));
+  if (program.frmWork.File1.ListCount() == 0) platform.EndProgram();
+  program.gCurrentFolder = caption;
+  const std::vector<std::string> files = program.frmWork.File1.List;
+  for (const std::string& file : files) {
+    if (program.gFrameCount >= kMaxFrames) break;  // the frame table is full
+    LoadFrame(program, JoinPath(JoinPath(program.programFolder, caption), file));
+  }
+  // Files that match the pattern but none of which decodes leave nothing to show.
+  if (program.gFrameCount == 0) platform.EndProgram();
+  favourites(c).Checked = true;
+  SpawnCharacters(program);
+}
+
+}  // namespace wisplet

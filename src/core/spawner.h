@@ -1,0 +1,11 @@
+// The character spawner: replaces the characters on the desktop from the current folder's
+// settings.
+#pragma once
+
+namespace wisplet {
+
+class Program;
+
+void SpawnCharacters(Program& program);
+
+}  // namespace wisplet

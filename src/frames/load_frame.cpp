@@ -1,0 +1,48 @@
+// Decodes a frame file, scans its pixels against the key colour and stores its shape.
+#include "frames/load_frame.h"
+
+#include "core/numbers.h"
+#include "core/program.h"
+#include "frames/region_builder.h"
+#include "window/frm_view.h"
+
+namespace wisplet {
+
+bool LoadFrame(Program& program, const std::string& path) {
+  platform::Platform& platform = program.Platform();
+  const int n = program.gFrameCount;
+  if (n < 0 || n >= kMaxFrames) return false;
+  platform::DecodedPicture decoded = platform.DecodePicture(path);
+  if (decoded.status != platform::DecodeStatus::Ok || decoded.width <= 0 || decoded.height <= 0 ||
+      decoded.picture == nullptr ||
+      decoded.pixels.size() !=
+          static_cast<std::size_t>(decoded.width) * static_cast<std::size_t>(decoded.height)) {
+    return false;
+  }
+  frmView& store = program.PictureStore();
+  if (store.Pic.size() < static_cast<std::size_t>(n) + 1) store.Pic.resize(static_cast<std::size_t>(n) + 1);
+  store.Pic[static_cast<std::size_t>(n)] = decoded.picture;
+  program.gFrameWidth[static_cast<std::size_t>(n)] =
+      CLng(decoded.width * static_cast<double>(platform.TwipsPerPixelX()));
+  program.gFrameHeight[static_cast<std::size_t>(n)] =
+      CLng(decoded.height * static_cast<double>(platform.TwipsPerPixelY()));
+  const FrameScanResult scan =
+      ScanFrame(decoded.pixels.data(), decoded.width, decoded.height, kFrameRegionSlots,
+                [&platform] { platform.DoEvents(); });
+  // The pixels served only the scan; the picture store keeps the displayable picture.
+  decoded.pixels = {};
+  CaptureFrameRegion(program, scan);
+  program.gFrameCount = n + 1;
+  return true;
+}
+
+void CaptureFrameRegion(Program& program, const FrameScanResult& region) {
+  if (region.overflow || region.count > kFrameRegionSlots) {
+    // The record keeps what it held: a shape left by an earlier folder, or nothing.
+    program.Message("画像サイズが大きすぎます。", platform::MessageIcon::None);
+    return;
+  }
+  WriteRegionRecord(region, program.gFrameRegion()[static_cast<std::size_t>(program.gFrameCount)]);
+}
+
+}  // namespace wisplet

@@ -1,0 +1,18 @@
+// Loading one image file as the next frame: its picture, its size in twips and its shape.
+#pragma once
+
+#include <string>
+
+namespace wisplet {
+
+class Program;
+struct FrameScanResult;
+
+// Loads the file at path as frame gFrameCount and then raises gFrameCount by one. A file that
+// cannot be decoded, a picture of 0 pixels in a direction, or one whose header claims more
+// than the decoder accepts is skipped: it does not become a frame. Returns whether it did.
+bool LoadFrame(Program& program, const std::string& path);
+// Copies the shape into record gFrameCount, or reports a shape too large for a record.
+void CaptureFrameRegion(Program& program, const FrameScanResult& region);
+
+}  // namespace wisplet

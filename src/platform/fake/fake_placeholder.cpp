@@ -1,0 +1,1 @@
+// Keeps the in-memory backend library buildable until its sources arrive.

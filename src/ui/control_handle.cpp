@@ -1,0 +1,65 @@
+// The control handle's shape data, its placing and shaping, and the press that opens the menu.
+#include "ui/control_handle.h"
+
+#include <algorithm>
+
+#include "core/program.h"
+
+namespace wisplet {
+
+void BuildControlRegionData(Program& program) {
+  ControlRegionRecord& record = program.gControlRegion[0];
+  record.SetHeader(kRegionHeaderSize, kRdhRectangles, 7, 7 * kRegionRectSize, RegionRect{1, 1, 15, 15});
+  static constexpr RegionRect kBadge[7] = {
+      {1, 1, 13, 3}, {1, 3, 14, 5}, {1, 5, 15, 10}, {1, 10, 14, 12},
+      {1, 12, 13, 13}, {3, 13, 12, 14}, {5, 14, 10, 15},
+  };
+  for (int i = 0; i < 7; ++i) record.SetRect(i, kBadge[i]);
+}
+
+void ShowControlForm(Program& program) {
+  platform::Platform& platform = program.Platform();
+  program.frmControl.hwnd = platform.CreateWindow(platform::WindowKind::ControlHandle);
+  platform.SetWindowPicture(program.frmControl.hwnd,
+                            platform.LoadBuiltinPicture(platform::BuiltinPicture::ControlFace));
+  program.frmControl.loaded = true;
+  frmControl_Load(program);
+  platform.ShowWindow(program.frmControl.hwnd);
+}
+
+void frmControl_Load(Program& program) {
+  platform::Platform& platform = program.Platform();
+  const platform::WindowId hwnd = program.frmControl.hwnd;
+  platform.MoveWindow(hwnd, 0, 0, platform.Width(hwnd), platform.Height(hwnd));
+  SetControlSize(program);
+  ApplyControlRegion(program, 0);
+}
+
+void SetControlSize(Program& program) {
+  platform::Platform& platform = program.Platform();
+  platform.SetHeight(program.frmControl.hwnd, 240);
+  platform.SetWidth(program.frmControl.hwnd, 240);
+}
+
+void ApplyControlRegion(Program& program, int index) {
+  platform::Platform& platform = program.Platform();
+  const ControlRegionRecord& record = program.gControlRegion[static_cast<std::size_t>(index)];
+  const std::uint64_t count =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(record.NRgnSize()) + record.DwSize(),
+                              ControlRegionRecord::kByteSize);
+  auto region = platform.CreateRegion(record.bytes.data(), static_cast<std::uint32_t>(count));
+  if (region == nullptr) {
+    program.Fatal("リージョンデータの読み込みに失敗しました。", platform::MessageIcon::None);
+  }
+  if (!platform.SetWindowRegion(program.frmControl.hwnd, std::move(region))) {
+    program.Fatal("ウィンドウの整形に失敗しました。", platform::MessageIcon::None);
+  }
+}
+
+void Label1_MouseDown(Program& program, int button, int /*shift*/, float /*x*/, float /*y*/) {
+  if (button != platform::kButtonRight) return;
+  const std::optional<int> chosen = program.Platform().PopupMenu(program.menu.PopupEntries());
+  if (chosen) program.ChooseCommand(*chosen);
+}
+
+}  // namespace wisplet

@@ -1,0 +1,123 @@
+// The menu commands. Each setting command stores its value in the current folder's settings
+// file at once; nothing is saved on exit.
+#include "ui/menu_commands.h"
+
+#include "core/frm_work.h"
+#include "core/program.h"
+#include "core/settings.h"
+#include "core/spawner.h"
+#include "frames/load_frame.h"
+#include "ui/version_dialog.h"
+#include "window/frm_view.h"
+
+namespace wisplet {
+namespace {
+
+void WriteChar(Program& program, const char* section, const char* key, const std::string& value) {
+  WriteCharSetting(program.programFolder, program.gCurrentFolder, section, key, value);
+}
+
+bool InArray(int command, int base, const MenuArray& array) {
+  return command >= base && command < base + array.Count();
+}
+
+}  // namespace
+
+void RunMenuCommand(Program& program, int command) {
+  frmMenu& menu = program.menu;
+  if (command == kCmdVersion) {
+    mver_Click(program);
+  } else if (command == kCmdExit) {
+    mend_Click(program);
+  } else if (InArray(command, kCmdCountBase, menu.mCountNum)) {
+    mCountNum_Click(program, command - kCmdCountBase);
+  } else if (InArray(command, kCmdLocationBase, menu.mLocation)) {
+    mLocation_Click(program, command - kCmdLocationBase);
+  } else if (InArray(command, kCmdMovingBase, menu.mMoving)) {
+    mMoving_Click(program, command - kCmdMovingBase);
+  } else if (InArray(command, kCmdSpeedBase, menu.mDousaSpeed)) {
+    mDousaSpeed_Click(program, command - kCmdSpeedBase);
+  } else if (InArray(command, kCmdFavouriteBase, menu.mokiniiri)) {
+    mokiniiri_Click(program, command - kCmdFavouriteBase);
+  }
+}
+
+void mCountNum_Click(Program& program, int index) {
+  program.menu.mCountNum.SelectOneItem(index);
+  static const char* const kValues[] = {"1", "3", "5"};
+  WriteChar(program, "Char", "Count", kValues[index]);
+  SpawnCharacters(program);
+}
+
+void mDousaSpeed_Click(Program& program, int index) {
+  program.menu.mDousaSpeed.SelectOneItem(index);
+  static const int kIntervals[] = {500, 250, 80};
+  static const char* const kTokens[] = {"遅い", "普通", "速い"};
+  WriteChar(program, "Anim", "Mode", kTokens[index]);
+  const std::size_t n = program.gViews.size();
+  for (std::size_t i = 0; i < n; ++i) program.gViews[i]->Timer1.SetInterval(kIntervals[index]);
+}
+
+void mLocation_Click(Program& program, int index) {
+  program.menu.mLocation.SelectOneItem(index);
+  static const char* const kTokens[] = {"中心", "乱数"};
+  // Only stored: the next spawn reads it.
+  WriteChar(program, "Location", "Mode", kTokens[index]);
+}
+
+void mMoving_Click(Program& program, int index) {
+  program.menu.mMoving.SelectOneItem(index);
+  static const char* const kTokens[] = {"静止", "直線", "浮遊", "跳ねる"};
+  program.gMoveMode = kTokens[index];
+  WriteChar(program, "Move", "Mode", program.gMoveMode);
+}
+
+void mver_Click(Program& program) { ShowVersionDialog(program); }
+
+void mend_Click(Program& program) {
+  program.UnloadPictureStore();
+  program.Platform().EndProgram();
+}
+
+void mokiniiri_Click(Program& program, int index) {
+  platform::Platform& platform = program.Platform();
+  MenuArray& favourites = program.menu.mokiniiri;
+  program.frmWork.Timer1.SetEnabled(false);
+  const std::size_t n = program.gViews.size();
+  for (std::size_t i = 0; i < n; ++i) program.gViews[i]->Timer1.SetEnabled(false);
+  program.UnloadPictureStore();
+  favourites.SelectOneItem(index);
+  const std::string caption = favourites(index).Caption;
+  const std::string folder = JoinPath(program.programFolder, caption);
+  FillFileList(program, folder);
+  if (program.frmWork.File1.ListCount() == 0) {
+    program.Fatal("対象となるファイルが存在しません。", platform::MessageIcon::Error);
+  }
+  program.gFrameCount = 0;
+  program.gCurrentFolder = caption;
+  const std::vector<std::string> files = program.frmWork.File1.List;
+  for (const std::string& file : files) {
+    if (program.gFrameCount >= kMaxFrames) break;  // the frame table is full
+    LoadFrame(program, JoinPath(folder, file));
+  }
+  // A folder none of whose files decodes is a folder without frame images: end before any
+  // settings file names it.
+  if (program.gFrameCount == 0) {
+    program.Fatal("対象となるファイルが存在しません。", platform::MessageIcon::Error);
+  }
+  WriteAppSetting(program.programFolder, "Setting", "Folder", program.gCurrentFolder);
+  std::string v = ReadAppSetting(program.programFolder, "Setting", "Folder");
+  bool matched = false;
+  for (int i = 0; i < favourites.Count(); ++i) {
+    favourites(i).Checked = false;
+    if (favourites(i).Caption == v) {
+      favourites(i).Checked = true;
+      matched = true;
+    }
+  }
+  if (!matched) v = favourites(0).Caption;
+  WriteAppSetting(program.programFolder, "Setting", "Folder", v);
+  SpawnCharacters(program);
+}
+
+}  // namespace wisplet

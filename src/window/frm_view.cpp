@@ -1,0 +1,60 @@
+// Shaping, animating and dragging a character window.
+#include "window/frm_view.h"
+
+#include <algorithm>
+
+#include "core/program.h"
+
+namespace wisplet {
+
+frmView::frmView(platform::Platform& platform, platform::WindowKind kind)
+    : Timer1(platform), Pic(1), platform_(platform), hwnd_(platform.CreateWindow(kind)) {}
+
+frmView::~frmView() { platform_.DestroyWindow(hwnd_); }
+
+void ApplyFrame(Program& program, int index, frmView& window) {
+  platform::Platform& platform = program.Platform();
+  platform.DoEvents();
+  const FrameRegionRecord& record = program.gFrameRegion()[static_cast<std::size_t>(index)];
+  // The byte count comes from the record's own header; it can never reach past the record.
+  const std::uint64_t count =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(record.DwSize()) + record.NRgnSize(),
+                              FrameRegionRecord::kByteSize);
+  auto region = platform.CreateRegion(record.bytes.data(), static_cast<std::uint32_t>(count));
+  if (region == nullptr) {
+    program.Fatal("リージョンデータの読み込みに失敗しました。", platform::MessageIcon::None);
+  }
+  if (!platform.SetWindowRegion(window.hwnd(), std::move(region))) {
+    program.Fatal("ウィンドウの整形に失敗しました。", platform::MessageIcon::None);
+  }
+  // The shape changes before the picture, so a frame never shows through the old outline.
+  const auto& pictures = program.PictureStore().Pic;
+  const std::size_t slot = static_cast<std::size_t>(index);
+  platform.SetWindowPicture(window.hwnd(), slot < pictures.size() ? pictures[slot] : nullptr);
+}
+
+void AnimationStep(Program& program, frmView& window) {
+  if (window.bMoving) return;
+  window.Timer1.SetEnabled(false);
+  ApplyFrame(program, window.poi, window);
+  window.poi = window.poi + 1;
+  if (window.poi > program.gFrameCount - 1) window.poi = 0;
+  program.Platform().DoEvents();
+  window.Timer1.SetEnabled(true);
+}
+
+void BeginDrag(Program& program, frmView& window, int button, int /*shift*/, float /*x*/,
+               float /*y*/) {
+  if (button != platform::kButtonLeft) return;
+  window.Timer1.SetEnabled(false);
+  window.bMoving = true;
+  program.Platform().RunMoveLoop(window.hwnd());
+  window.bMoving = false;
+  window.Timer1.SetEnabled(true);
+}
+
+bool SetTopmost(Program& program, platform::WindowId hwnd) {
+  return program.Platform().SetTopmost(hwnd);
+}
+
+}  // namespace wisplet

@@ -1,0 +1,199 @@
+// Start-up on temporary program folders: which folder becomes current, what is stored, which
+// files become frames, and when the program ends.
+#include <gtest/gtest.h>
+
+#include "program_fixture.h"
+
+namespace wisplet::testing {
+namespace {
+
+class StartupTest : public ProgramTest {};
+
+TEST_F(StartupTest, FirstStartWithOneFolderMakesItCurrentAndStoresIt) {
+  AddFolder("Pip", {"01.bmp", "02.bmp"});
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(program->menu.mokiniiri.Count(), 1);
+  EXPECT_EQ(program->menu.mokiniiri(0).Caption, "Pip");
+  EXPECT_TRUE(program->menu.mokiniiri(0).Checked);
+  EXPECT_EQ(program->gCurrentFolder, "Pip");
+  EXPECT_EQ(program->gFrameCount, 2);
+  EXPECT_EQ(ReadFile(AppIni()), "[Setting]\r\nFolder=Pip\r\n");
+}
+
+TEST_F(StartupTest, StoredFolderIsFoundAtAnyPosition) {
+  for (const char* stored : {"alpha", "beta", "gamma"}) {
+    SCOPED_TRACE(stored);
+    TempFolder other;
+    fake::FakePlatform local;
+    local.SetProgramFolder(other.Path());
+    for (const char* name : {"gamma", "alpha", "beta"}) {
+      const auto path = other.Fs() / name / "a.bmp";
+      WriteFile(path, "x");
+      local.RegisterPicture(path.string(), 2, 2, Picture(2, 2, 1, 1, 2, 2));
+    }
+    WriteAppSetting(other.Path(), "Setting", "Folder", stored);
+    Program p(local);
+    ASSERT_FALSE(local.Run([&] { p.Start(); }));
+    // Folders are listed in ascending name order.
+    ASSERT_EQ(p.menu.mokiniiri.Count(), 3);
+    EXPECT_EQ(p.menu.mokiniiri(0).Caption, "alpha");
+    EXPECT_EQ(p.menu.mokiniiri(2).Caption, "gamma");
+    EXPECT_EQ(p.gCurrentFolder, stored);
+    EXPECT_EQ(p.menu.mokiniiri(p.menu.mokiniiri.Marked()).Caption, stored);
+    EXPECT_EQ(ReadAppSetting(other.Path(), "Setting", "Folder"), stored);
+  }
+}
+
+TEST_F(StartupTest, StoredValuesThatMatchNoFolderFallBackToTheFirst) {
+  // Case differs; surrounding spaces are trimmed from the value, so a folder named with a
+  // trailing space can never be found by its stored name; a missing key; a missing section.
+  for (const char* contents : {"[Setting]\r\nFolder=bravo \r\n", "[Setting]\r\nFolder=Bravo \r\n",
+                               "[Setting]\r\nOther=1\r\n", "[Other]\r\nFolder=Bravo\r\n"}) {
+    SCOPED_TRACE(contents);
+    TempFolder other;
+    fake::FakePlatform local;
+    local.SetProgramFolder(other.Path());
+    for (const char* name : {"Alpha", "Bravo "}) {
+      const auto path = other.Fs() / name / "a.gif";
+      WriteFile(path, "x");
+      local.RegisterPicture(path.string(), 2, 2, Picture(2, 2, 1, 1, 2, 2));
+    }
+    WriteFile(other.Fs() / "WISPLET.ini", contents);
+    Program p(local);
+    ASSERT_FALSE(local.Run([&] { p.Start(); }));
+    EXPECT_EQ(p.gCurrentFolder, "Alpha");
+    EXPECT_EQ(ReadAppSetting(other.Path(), "Setting", "Folder"), "Alpha");
+  }
+}
+
+TEST_F(StartupTest, NoSubfolderShowsTheMessageWithTheHandleOnScreenThenEnds) {
+  bool handleShown = false;
+  fake.onMessage = [&](const fake::RecordedMessage&) {
+    const auto handles = fake.LiveWindows(platform::WindowKind::ControlHandle);
+    handleShown = handles.size() == 1 && fake.Window(handles[0])->visible;
+  };
+  EXPECT_TRUE(Start());
+  ASSERT_EQ(fake.Messages().size(), 1u);
+  EXPECT_EQ(fake.Messages()[0].text, "対象となるフォルダが存在しません。");
+  EXPECT_EQ(fake.Messages()[0].icon, platform::MessageIcon::Error);
+  EXPECT_TRUE(handleShown);
+  EXPECT_FALSE(std::filesystem::exists(AppIni()));
+}
+
+TEST_F(StartupTest, ChosenFolderWithoutFramesEndsSilentlyAfterStoringIt) {
+  AddFolder("empty", {});
+  WriteFile(dir.Fs() / "empty" / "notes.txt", "not a frame");
+  AddFolder("full", {"a.bmp"});
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(fake.Messages().empty());
+  EXPECT_EQ(AppSetting("Setting", "Folder"), "empty");
+  EXPECT_TRUE(program->gViews.empty());
+}
+
+TEST_F(StartupTest, FolderWhoseFilesAllFailToDecodeEndsSilently) {
+  std::filesystem::create_directories(dir.Fs() / "broken");
+  WriteFile(dir.Fs() / "broken" / "a.bmp", "garbage");  // not registered: does not decode
+  fake.RegisterTooLarge((dir.Fs() / "broken" / "b.gif").string());
+  WriteFile(dir.Fs() / "broken" / "b.gif", "huge");
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(fake.Messages().empty());
+  EXPECT_EQ(program->gFrameCount, 0);
+}
+
+TEST_F(StartupTest, FrameFilesAreTheListedExtensionsInNameOrderWithoutHiddenOnes) {
+  std::filesystem::create_directories(dir.Fs() / "c");
+  // Width tells the frames apart; capitals in extensions count, other files and hidden files
+  // do not, and undecodable files are skipped without taking a frame's place.
+  const std::vector<std::pair<std::string, int>> files = {
+      {"03.GIF", 3}, {"01.bmp", 1}, {"02.Ico", 2}, {".hidden.bmp", 9},
+      {"04.png", 9}, {"05.bmp", 0}, {"06.bmp", 6}};
+  for (const auto& [name, width] : files) {
+    const auto path = dir.Fs() / "c" / name;
+    WriteFile(path, "x");
+    if (width > 0) fake.RegisterPicture(path.string(), width, 1, std::vector<std::uint32_t>(width, kKey));
+  }
+  std::filesystem::create_directories(dir.Fs() / "c" / "07.bmp");  // a folder, not a file
+  std::filesystem::create_directories(dir.Fs() / ".hiddenfolder");
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(program->menu.mokiniiri.Count(), 1);
+  ASSERT_EQ(program->gFrameCount, 4);
+  const int expected[] = {1, 2, 3, 6};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(program->gFrameWidth[i], expected[i] * 15) << i;
+}
+
+TEST_F(StartupTest, LoadingStopsAtFiftyOneFrames) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back((i < 10 ? "0" : "") + std::to_string(i) + ".bmp");
+  AddFolder("many", names, 4, 4);
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(program->gFrameCount, 51);
+  EXPECT_EQ(fake.DecodeCount(), 51u);
+}
+
+TEST_F(StartupTest, FrameSizeIsPixelsTimesTwipsPerPixel) {
+  fake.SetTwipsPerPixel(15, 12);
+  AddFolder("f", {"a.bmp"}, 32, 33);
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(program->gFrameWidth[0], 480);
+  EXPECT_EQ(program->gFrameHeight[0], 396);
+}
+
+TEST_F(StartupTest, LoadingYieldsOncePerPixelRowAndHoldsMenuCommandsBack) {
+  AddFolder("a", {"1.bmp"}, 8, 20);
+  AddFolder("b", {"1.bmp"}, 8, 20);
+  // A count command chosen from the handle while the frames load runs only after start-up.
+  fake.QueuePress(1, platform::kButtonRight);  // the handle is the first window
+  int menusOpened = 0;
+  fake.onMenu = [&](const std::vector<platform::MenuEntry>&) -> std::optional<int> {
+    ++menusOpened;
+    EXPECT_EQ(program->gViews.size(), 0u);  // still loading
+    return kCmdCountBase + 2;
+  };
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(menusOpened, 1);
+  EXPECT_EQ(program->gViews.size(), 5u);
+  EXPECT_EQ(CharSetting("a", "Char", "Count"), "5");
+  // 20 rows gave 20 yields before the spawner's own.
+  std::size_t yieldsBeforeFirstWindow = 0;
+  for (const std::string& entry : fake.Log()) {
+    if (entry == "yield") ++yieldsBeforeFirstWindow;
+    if (entry.rfind("show ", 0) == 0 && entry != "show 1") break;
+  }
+  EXPECT_EQ(yieldsBeforeFirstWindow, 20u);
+}
+
+TEST_F(StartupTest, ShapeTooLargeWarnsAndTheFrameStillCounts) {
+  // 2,050 separate single pixels on alternate columns and rows cannot be held by a record.
+  const int w = 100, h = 84;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, kKey);
+  int placed = 0;
+  for (int y = 1; y < h && placed < 2050; y += 2) {
+    for (int x = 1; x < w && placed < 2050; x += 2, ++placed) pixels[y * w + x] = kInk;
+  }
+  ASSERT_EQ(placed, 2050);
+  std::filesystem::create_directories(dir.Fs() / "big");
+  AddFrame("big", "1.bmp", 4, 4, Picture(4, 4, 1, 1, 3, 3));
+  AddFrame("big", "2.bmp", w, h, pixels);
+  Make();
+  const auto before = program->gFrameRegion()[1].bytes;
+  fake.onMessage = [](const fake::RecordedMessage&) {};
+  ASSERT_FALSE(Start());
+  ASSERT_EQ(fake.Messages().size(), 1u);
+  EXPECT_EQ(fake.Messages()[0].text, "画像サイズが大きすぎます。");
+  EXPECT_EQ(fake.Messages()[0].icon, platform::MessageIcon::None);
+  EXPECT_EQ(program->gFrameCount, 2);
+  EXPECT_EQ(program->gFrameRegion()[1].bytes, before);  // never filled: still zero
+}
+
+TEST_F(StartupTest, ProgramSettingsFileIsWrittenBeforeFramesAreKnown) {
+  // Written whether or not the value came from the file.
+  AddFolder("only", {"a.bmp"});
+  WriteAppSetting(dir.Path(), "Setting", "Folder", "only");
+  const std::string before = ReadFile(AppIni());
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(ReadFile(AppIni()), before);
+  EXPECT_EQ(AppSetting("Setting", "Folder"), "only");
+}
+
+}  // namespace
+}  // namespace wisplet::testing
