@@ -1,0 +1,65 @@
+// Code page 932 conversion on Linux, through glibc's iconv ("CP932", Microsoft's table).
+#include "platform/host/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace wisplet::host {
+namespace {
+
+// One conversion with a descriptor of its own, so that nothing is shared between calls.
+// Fails on an invalid or incomplete input sequence and on a character the target lacks.
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view input) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  // Neither direction more than triples the length (a half-width katakana byte becomes three
+  // UTF-8 bytes); growing on E2BIG keeps this right should a converter differ.
+  std::string out(input.size() * 3 + 16, '\0');
+  char* in = const_cast<char*>(input.data());
+  size_t inLeft = input.size();
+  size_t used = 0;
+  bool ok = true;
+  while (inLeft > 0) {
+    char* dst = out.data() + used;
+    size_t outLeft = out.size() - used;
+    size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    used = out.size() - outLeft;
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+        continue;
+      }
+      ok = false;  // EILSEQ, EINVAL: reported, not replaced
+      break;
+    }
+    if (r != 0) {
+      // A non-zero count means characters were converted irreversibly (substituted).
+      ok = false;
+      break;
+    }
+  }
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(used);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
+  return Convert("UTF-8", "CP932", bytes);
+}
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+  auto cp932 = Convert("CP932", "UTF-8", utf8);
+  if (!cp932) return std::nullopt;
+  // glibc maps some characters one way only (U+2014 EM DASH becomes 0x815C, which reads back
+  // as U+2015). Windows refuses those with WC_NO_BEST_FIT_CHARS; the round trip does the same
+  // here, so a value is either stored exactly or not stored in code page 932 at all.
+  auto back = Convert("UTF-8", "CP932", *cp932);
+  if (!back || *back != utf8) return std::nullopt;
+  return cp932;
+}
+
+}  // namespace wisplet::host
