@@ -177,6 +177,7 @@ void FakePlatform::ShowWindow(platform::WindowId window) {
 
 std::unique_ptr<platform::Region> FakePlatform::CreateRegion(const std::uint8_t* record,
                                                              std::uint32_t byteCount) {
+  Note("create-region " + std::to_string(byteCount));
   auto rects = platform::ParseRegionData(record, byteCount);
   if (!rects) {
     Note("region-invalid");
@@ -228,6 +229,7 @@ void FakePlatform::RunMoveLoop(platform::WindowId window) {
     FakeWindow& w = Get(window);
     w.left += step.dx;
     w.top += step.dy;
+    if (onDragStep) onDragStep();
   }
   Note("drop " + std::to_string(window));
 }

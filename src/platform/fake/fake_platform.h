@@ -79,7 +79,9 @@ class FakePlatform : public platform::Platform {
   std::function<void(const RecordedMessage&)> onMessage;
   // Called while the version dialog is open; it closes when this returns.
   std::function<void(FakeDialog&)> onDialog;
-  // The next move loop moves the window along these steps, then the button is released.
+  // The next move loop moves the window along these steps, then the button is released;
+  // onDragStep runs after each step's move, inside the loop.
+  std::function<void()> onDragStep;
   void ScriptDrag(std::vector<DragStep> steps) { drag_ = std::move(steps); }
   // The frame a window manager puts around a dialog, in pixels (added to its outer size).
   void SetDialogFrame(int extraWidth, int extraHeight) { dialogFrameW_ = extraWidth; dialogFrameH_ = extraHeight; }
