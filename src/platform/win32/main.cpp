@@ -1,0 +1,18 @@
+// wisplet.exe's entry point: the win32 platform, the program on it, and the event loop.
+#include "platform/win32/win32_api.h"
+
+#include <commctrl.h>
+
+#include "core/program.h"
+#include "platform/win32/win32_platform.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // The manifest asks for the version 6 common controls (themed buttons in the dialog).
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  wisplet::win32::Win32Platform platform(instance);
+  wisplet::Program program(platform);
+  program.Start();
+  return platform.RunEventLoop();
+}
