@@ -1,0 +1,19 @@
+// The Linux desktop program: Qt's application, the x11 backend, and the program on top.
+#include <QApplication>
+#include <QByteArray>
+
+#include "core/program.h"
+#include "platform/x11/x11_platform.h"
+
+int main(int argc, char** argv) {
+  // Wayland lets no client place its windows: the program goes through XWayland.
+  if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // Qt draws in the same pixels as the program's windows, which follow the desktop's DPI.
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  QApplication application(argc, argv);
+  wisplet::platform::x11::X11Platform platform;
+  wisplet::Program program(platform);
+  program.Start();
+  return platform.RunEventLoop();
+}

@@ -1,0 +1,189 @@
+// Opening the program's own X connection and the small property helpers around it.
+#include "platform/x11/x11_connection.h"
+
+#include <unistd.h>
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace wisplet::platform::x11 {
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> Own(T* p) {
+  return Reply<T>(p, &std::free);
+}
+
+int ShiftOf(std::uint32_t mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
+int BitsOf(std::uint32_t mask) { return std::popcount(mask); }
+
+// Scales an 8-bit channel into a visual's mask.
+std::uint32_t Channel(std::uint32_t value8, std::uint32_t mask) {
+  const int bits = BitsOf(mask);
+  if (bits == 0) return 0;
+  const std::uint32_t v = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
+  return (v << ShiftOf(mask)) & mask;
+}
+
+}  // namespace
+
+Connection::Connection() {
+  int screenNumber = 0;
+  c_ = xcb_connect(nullptr, &screenNumber);
+  if (c_ == nullptr || xcb_connection_has_error(c_)) return;
+  const xcb_setup_t* setup = xcb_get_setup(c_);
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+  if (it.rem == 0) return;
+  screen_ = it.data;
+  msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+
+  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0;
+       xcb_format_next(&f)) {
+    if (f.data->depth == screen_->root_depth) {
+      bitsPerPixel_ = f.data->bits_per_pixel;
+      scanlinePad_ = f.data->scanline_pad;
+    }
+  }
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem > 0;
+       xcb_depth_next(&d)) {
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0;
+         xcb_visualtype_next(&v)) {
+      if (v.data->visual_id == screen_->root_visual) {
+        redMask_ = v.data->red_mask;
+        greenMask_ = v.data->green_mask;
+        blueMask_ = v.data->blue_mask;
+      }
+    }
+  }
+  maxRequestBytes_ = std::size_t{xcb_get_maximum_request_length(c_)} * 4;
+
+  // Intern every atom with one batch of requests, then collect the replies.
+  struct Named {
+    const char* name;
+    xcb_atom_t* atom;
+  };
+  const Named names[] = {
+      {"WM_CLASS", &atoms_.WM_CLASS},
+      {"WM_CLIENT_MACHINE", &atoms_.WM_CLIENT_MACHINE},
+      {"WM_NAME", &atoms_.WM_NAME},
+      {"UTF8_STRING", &atoms_.UTF8_STRING},
+      {"_NET_WM_PID", &atoms_._NET_WM_PID},
+      {"_NET_WM_STATE", &atoms_._NET_WM_STATE},
+      {"_NET_WM_STATE_SKIP_TASKBAR", &atoms_._NET_WM_STATE_SKIP_TASKBAR},
+      {"_NET_WM_STATE_SKIP_PAGER", &atoms_._NET_WM_STATE_SKIP_PAGER},
+      {"_NET_WM_STATE_ABOVE", &atoms_._NET_WM_STATE_ABOVE},
+      {"_NET_WORKAREA", &atoms_._NET_WORKAREA},
+      {"_NET_CURRENT_DESKTOP", &atoms_._NET_CURRENT_DESKTOP},
+      {"_NET_FRAME_EXTENTS", &atoms_._NET_FRAME_EXTENTS},
+      {"_NET_REQUEST_FRAME_EXTENTS", &atoms_._NET_REQUEST_FRAME_EXTENTS},
+      {"_NET_SUPPORTED", &atoms_._NET_SUPPORTED},
+      {"_NET_SUPPORTING_WM_CHECK", &atoms_._NET_SUPPORTING_WM_CHECK},
+      {"_NET_WM_WINDOW_TYPE", &atoms_._NET_WM_WINDOW_TYPE},
+      {"_NET_WM_WINDOW_TYPE_DIALOG", &atoms_._NET_WM_WINDOW_TYPE_DIALOG},
+      {"RESOURCE_MANAGER", &atoms_.RESOURCE_MANAGER},
+  };
+  std::vector<xcb_intern_atom_cookie_t> cookies;
+  for (const Named& n : names)
+    cookies.push_back(xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(n.name)),
+                                      n.name));
+  for (std::size_t i = 0; i < cookies.size(); ++i) {
+    auto reply = Own(xcb_intern_atom_reply(c_, cookies[i], nullptr));
+    if (reply) *names[i].atom = reply->atom;
+  }
+
+  const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c_, &xcb_shape_id);
+  hasShape_ = shape != nullptr && shape->present;
+  ok_ = !xcb_connection_has_error(c_);
+}
+
+Connection::~Connection() {
+  if (c_ != nullptr) xcb_disconnect(c_);
+}
+
+std::uint32_t Connection::PixelOf(std::uint32_t rgb) const {
+  return Channel((rgb >> 16) & 0xff, redMask_) | Channel((rgb >> 8) & 0xff, greenMask_) |
+         Channel(rgb & 0xff, blueMask_);
+}
+
+std::vector<std::uint8_t> Connection::EncodeRows(const std::uint32_t* rgb, int width,
+                                                 int firstRow, int rows,
+                                                 std::size_t& bytesPerRow) const {
+  const int bytesPerPixel = std::max(1, bitsPerPixel_ / 8);
+  const std::size_t padBytes = static_cast<std::size_t>(std::max(8, scanlinePad_) / 8);
+  bytesPerRow = (static_cast<std::size_t>(width) * bytesPerPixel + padBytes - 1) / padBytes *
+                padBytes;
+  std::vector<std::uint8_t> out(bytesPerRow * static_cast<std::size_t>(rows));
+  const bool plain = bitsPerPixel_ == 32 && !msbFirst_ && redMask_ == 0xff0000 &&
+                     greenMask_ == 0xff00 && blueMask_ == 0xff &&
+                     std::endian::native == std::endian::little;
+  for (int y = 0; y < rows; ++y) {
+    const std::uint32_t* src = rgb + static_cast<std::size_t>(firstRow + y) * width;
+    std::uint8_t* dst = out.data() + bytesPerRow * y;
+    if (plain) {
+      std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = PixelOf(src[x]);
+      for (int b = 0; b < bytesPerPixel; ++b) {
+        const int shift = msbFirst_ ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
+        dst[x * bytesPerPixel + b] = static_cast<std::uint8_t>(p >> shift);
+      }
+    }
+  }
+  return out;
+}
+
+void Connection::MarkWindow(xcb_window_t window) const {
+  static constexpr char kClass[] = "wisplet\0wisplet";  // instance and class, both "wisplet"
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atoms_.WM_CLASS, XCB_ATOM_STRING, 8,
+                      sizeof kClass, kClass);
+  const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atoms_._NET_WM_PID,
+                      XCB_ATOM_CARDINAL, 32, 1, &pid);
+  // _NET_WM_PID only means something together with the machine it belongs to.
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0)
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atoms_.WM_CLIENT_MACHINE,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(std::strlen(host)), host);
+}
+
+void Connection::AddNetWmStates(xcb_window_t window,
+                                const std::vector<xcb_atom_t>& states) const {
+  xcb_change_property(c_, XCB_PROP_MODE_APPEND, window, atoms_._NET_WM_STATE, XCB_ATOM_ATOM, 32,
+                      static_cast<std::uint32_t>(states.size()), states.data());
+}
+
+void Connection::Sync() const {
+  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+std::vector<std::uint32_t> Connection::ReadCardinals(xcb_window_t window, xcb_atom_t property,
+                                                     xcb_atom_t type) const {
+  std::vector<std::uint32_t> values;
+  auto reply = Own(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, window, property, type, 0, 4096), nullptr));
+  if (!reply || reply->format != 32 || reply->type != type) return values;
+  const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+  return values;
+}
+
+std::string Connection::ReadString(xcb_window_t window, xcb_atom_t property) const {
+  auto reply = Own(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+      nullptr));
+  if (!reply || reply->format != 8) return {};
+  const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+  return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+}  // namespace wisplet::platform::x11

@@ -1,0 +1,207 @@
+// Laying out the version dialog from its model, and the window manager's frame around it.
+#include "platform/x11/x11_dialog.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/x11/x11_builtin.h"
+#include "platform/x11/x11_picture.h"
+#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_units.h"
+
+namespace wisplet::platform::x11 {
+namespace {
+
+QColor FromColorRef(std::uint32_t bgr) {
+  return QColor(static_cast<int>(bgr & 0xff), static_cast<int>((bgr >> 8) & 0xff),
+                static_cast<int>((bgr >> 16) & 0xff));
+}
+
+QFont FontOf(const DialogFont& font) {
+  QFont f(QString::fromStdString(font.face));
+  if (font.points > 0) f.setPointSizeF(font.points);
+  f.setBold(font.bold);
+  return f;
+}
+
+}  // namespace
+
+ModelDialog::ModelDialog(const DialogModel& model, double twipsPerPixel)
+    : closeButton_(model.closeButton) {
+  const auto px = [twipsPerPixel](int twips) { return PixelsFromTwips(twips, twipsPerPixel); };
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (model.closeButton) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+  if (!model.fixedFrame) flags |= Qt::WindowMinMaxButtonsHint;
+  setWindowFlags(flags);
+  setWindowTitle(QString::fromStdString(model.caption));
+  setWindowIcon(ProgramWindowIcon());
+  const QSize client(std::max(1, px(model.clientWidth)), std::max(1, px(model.clientHeight)));
+  if (model.fixedFrame)
+    setFixedSize(client);
+  else
+    resize(client);
+  // The form's background is the button face, as on Windows.
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgb(kButtonFaceRgb));
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  for (const DialogControl& control : model.controls) {
+    const QRect place(px(control.left), px(control.top), px(control.width), px(control.height));
+    switch (control.kind) {
+      case DialogControl::Kind::Image: {
+        auto* image = new QLabel(this);
+        image->setPixmap(QPixmap::fromImage(BuiltinImage(BuiltinPicture::ProgramIcon)));
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        image->setGeometry(place);
+        break;
+      }
+      case DialogControl::Kind::Label: {
+        auto* label = new QLabel(QString::fromStdString(control.text), this);
+        label->setFont(FontOf(control.font));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(place);
+        break;
+      }
+      case DialogControl::Kind::Button: {
+        auto* button = new QPushButton(QString::fromStdString(control.text), this);
+        button->setFont(FontOf(control.font));
+        button->setGeometry(place);
+        button->setAutoDefault(false);
+        button->setDefault(control.isDefault);
+        if (control.isDefault) button->setFocus();
+        if (control.closesDialog) connect(button, &QPushButton::clicked, this, &QDialog::accept);
+        break;
+      }
+      case DialogControl::Kind::Line:
+        lines_.push_back({QLine(place.left(), place.top(), place.left() + place.width(),
+                                place.top() + place.height()),
+                          FromColorRef(control.colour), std::max(1, control.thicknessPixels)});
+        break;
+    }
+  }
+}
+
+void ModelDialog::keyPressEvent(QKeyEvent* event) {
+  // No button is the cancel button: Esc leaves the dialog open.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void ModelDialog::closeEvent(QCloseEvent* event) {
+  if (!closeButton_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void ModelDialog::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  for (const Line& l : lines_) {
+    QPen pen(l.colour);
+    pen.setWidth(l.thickness);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLine(l.line);
+  }
+}
+
+X11Dialog::X11Dialog(X11Platform& platform, const DialogModel& model)
+    : platform_(platform),
+      dialog_(std::make_unique<ModelDialog>(model, platform.TwipsPerPixelX())) {
+  const auto native = static_cast<xcb_window_t>(dialog_->winId());
+  const Connection& connection = platform.Conn();
+  connection.MarkWindow(native);
+  // Qt keeps states found on a window that is not mapped yet when it adds its own.
+  if (!model.showInTaskbar)
+    connection.AddNetWmStates(native, {connection.Atom()._NET_WM_STATE_SKIP_TASKBAR,
+                                       connection.Atom()._NET_WM_STATE_SKIP_PAGER});
+  connection.Sync();
+  frame_ = platform.FrameExtents(native);
+}
+
+X11Dialog::~X11Dialog() = default;
+
+float X11Dialog::OuterWidth() {
+  const double tpp = platform_.TwipsPerPixelX();
+  return static_cast<float>((dialog_->width() + frame_[0] + frame_[1]) * tpp);
+}
+
+float X11Dialog::OuterHeight() {
+  const double tpp = platform_.TwipsPerPixelY();
+  return static_cast<float>((dialog_->height() + frame_[2] + frame_[3]) * tpp);
+}
+
+void X11Dialog::ShowModal() {
+  // move() places the frame's top-left corner, as the form's Left and Top do.
+  dialog_->move(PixelsFromTwips(left_, platform_.TwipsPerPixelX()),
+                PixelsFromTwips(top_, platform_.TwipsPerPixelY()));
+  dialog_->setModal(true);
+  QTimer::singleShot(0, dialog_.get(), [this] { dialog_->activateWindow(); });
+  platform_.EnterModal();
+  platform_.Flush();
+  dialog_->exec();
+  platform_.LeaveModal();
+  platform_.Flush();
+}
+
+std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogModel& model) {
+  return std::make_unique<X11Dialog>(*this, model);
+}
+
+std::array<int, 4> X11Platform::FrameExtents(xcb_window_t window) {
+  std::array<int, 4> extents{};
+  const Atoms& a = connection_->Atom();
+  const std::vector<std::uint32_t> check =
+      connection_->ReadCardinals(connection_->Root(), a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
+  if (check.empty()) return extents;  // no window manager: no frame
+  const std::vector<std::uint32_t> supported =
+      connection_->ReadCardinals(connection_->Root(), a._NET_SUPPORTED, XCB_ATOM_ATOM);
+  const auto supports = [&supported](xcb_atom_t atom) {
+    return std::find(supported.begin(), supported.end(), atom) != supported.end();
+  };
+  if (!supports(a._NET_FRAME_EXTENTS)) return extents;
+  if (supports(a._NET_REQUEST_FRAME_EXTENTS)) {
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = a._NET_REQUEST_FRAME_EXTENTS;
+    xcb_send_event(connection_->Raw(), 0, connection_->Root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_->Raw());
+  }
+  // The window manager answers by setting the property; it is given a moment, no more.
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    const std::vector<std::uint32_t> values =
+        connection_->ReadCardinals(window, a._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+    if (values.size() >= 4) {
+      for (int i = 0; i < 4; ++i) extents[i] = static_cast<int>(std::min<std::uint32_t>(values[i], 1000));
+      return extents;
+    }
+    if (waited.elapsed() > 500) return extents;
+    QThread::msleep(5);
+  }
+}
+
+}  // namespace wisplet::platform::x11

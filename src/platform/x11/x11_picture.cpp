@@ -1,0 +1,112 @@
+// Picture decoding with Qt's image readers, and the upload of pictures as pixmaps.
+#include "platform/x11/x11_picture.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+#include <algorithm>
+
+namespace wisplet::platform::x11 {
+
+std::uint32_t OverButtonFace(std::uint32_t argb) {
+  const std::uint32_t a = argb >> 24;
+  if (a == 255) return argb & 0xFFFFFF;
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t c = (argb >> shift) & 0xff, face = (kButtonFaceRgb >> shift) & 0xff;
+    out |= ((c * a + face * (255 - a) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+X11Picture::X11Picture(std::shared_ptr<const Connection> connection, int width, int height,
+                       std::vector<std::uint32_t> rgb)
+    : connection_(std::move(connection)), width_(width), height_(height), rgb_(std::move(rgb)) {}
+
+X11Picture::~X11Picture() {
+  if (pixmap_ != 0) xcb_free_pixmap(connection_->Raw(), pixmap_);
+}
+
+xcb_pixmap_t X11Picture::Pixmap() {
+  if (pixmap_ != 0 || width_ <= 0 || height_ <= 0) return pixmap_;
+  xcb_connection_t* c = connection_->Raw();
+  pixmap_ = xcb_generate_id(c);
+  xcb_create_pixmap(c, connection_->Screen()->root_depth, pixmap_, connection_->Root(),
+                    static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_));
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  const std::uint32_t noExposures = 0;
+  xcb_create_gc(c, gc, pixmap_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  // Rows go in bands that fit the server's request size.
+  std::size_t bytesPerRow = 0;
+  connection_->EncodeRows(rgb_.data(), width_, 0, 0, bytesPerRow);
+  const std::size_t budget = std::max<std::size_t>(connection_->MaxRequestBytes(), 4096) - 64;
+  const int band = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(
+                                                                 budget / bytesPerRow, 65535)));
+  for (int y = 0; y < height_; y += band) {
+    const int rows = std::min(band, height_ - y);
+    const std::vector<std::uint8_t> bytes = connection_->EncodeRows(rgb_.data(), width_, y,
+                                                                    rows, bytesPerRow);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc, static_cast<std::uint16_t>(width_),
+                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0,
+                  connection_->Screen()->root_depth, static_cast<std::uint32_t>(bytes.size()),
+                  bytes.data());
+  }
+  xcb_free_gc(c, gc);
+  std::vector<std::uint32_t>().swap(rgb_);
+  return pixmap_;
+}
+
+DecodedPicture DecodePictureFile(const std::string& path,
+                                 const std::shared_ptr<const Connection>& connection) {
+  DecodedPicture result;
+  QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+  // The content decides, as the window system's picture loader does, not the file's name.
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(false);
+  // The size stated in the header, read before any pixel is decoded.
+  const QSize stated = reader.size();
+  if (stated.isValid()) {
+    if (stated.width() > kMaxPictureSide || stated.height() > kMaxPictureSide) {
+      result.status = DecodeStatus::TooLarge;
+      return result;
+    }
+    if (stated.width() == 0 || stated.height() == 0) return result;
+  }
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return result;
+  if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide) {
+    result.status = DecodeStatus::TooLarge;
+    return result;
+  }
+  if (image.width() <= 0 || image.height() <= 0) return result;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+
+  const int w = image.width(), h = image.height();
+  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(w) * h);
+  result.pixels.resize(rgb.size());
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t c = OverButtonFace(line[x]);
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      rgb[i] = c;
+      // The program reads colours as the window system's COLORREF: 0x00BBGGRR.
+      result.pixels[i] = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
+    }
+  }
+  result.status = DecodeStatus::Ok;
+  result.width = w;
+  result.height = h;
+  result.picture = std::make_shared<X11Picture>(connection, w, h, std::move(rgb));
+  return result;
+}
+
+std::shared_ptr<X11Picture> PictureFromArgb(const std::shared_ptr<const Connection>& connection,
+                                            int width, int height, const std::uint32_t* argb) {
+  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(std::max(0, width)) *
+                                 static_cast<std::size_t>(std::max(0, height)));
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = OverButtonFace(argb[i]);
+  return std::make_shared<X11Picture>(connection, width, height, std::move(rgb));
+}
+
+}  // namespace wisplet::platform::x11

@@ -1,0 +1,50 @@
+// Decoded pictures: the program's pixel values, and a server-side pixmap uploaded the first
+// time the picture is shown, so that later showings send no pixels at all.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_connection.h"
+
+namespace wisplet::platform::x11 {
+
+// The button face pixels that a picture leaves transparent show (Windows' default, fixed so
+// that shapes do not change with the desktop's theme).
+inline constexpr std::uint32_t kButtonFaceRgb = 0xF0F0F0;
+
+class X11Picture : public Picture {
+ public:
+  // rgb: row-major 0x00RRGGBB, transparency already composited.
+  X11Picture(std::shared_ptr<const Connection> connection, int width, int height,
+             std::vector<std::uint32_t> rgb);
+  ~X11Picture() override;
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  // The pixmap holding the picture; uploaded (once) on the first call.
+  xcb_pixmap_t Pixmap();
+
+ private:
+  std::shared_ptr<const Connection> connection_;
+  int width_, height_;
+  std::vector<std::uint32_t> rgb_;  // released once uploaded
+  xcb_pixmap_t pixmap_ = 0;
+};
+
+// Decodes a BMP, ICO or GIF file (the first image of an ICO or GIF).
+DecodedPicture DecodePictureFile(const std::string& path,
+                                 const std::shared_ptr<const Connection>& connection);
+
+// A picture from 0xAARRGGBB pixels (alpha 0 transparent), composited like a decoded file.
+std::shared_ptr<X11Picture> PictureFromArgb(const std::shared_ptr<const Connection>& connection,
+                                            int width, int height, const std::uint32_t* argb);
+
+// One 0xAARRGGBB pixel over the button face, as 0x00RRGGBB.
+std::uint32_t OverButtonFace(std::uint32_t argb);
+
+}  // namespace wisplet::platform::x11

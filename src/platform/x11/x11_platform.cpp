@@ -1,0 +1,305 @@
+// The backend's connection to the display, its event pass, timers, screen metrics and the
+// host services it passes on.
+#include "platform/x11/x11_platform.h"
+
+#include <unistd.h>
+#include <xcb/shape.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/host/host.h"
+#include "platform/x11/x11_picture.h"
+
+namespace wisplet::platform::x11 {
+namespace {
+
+// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi), else 96.
+double LogicalDpi(const Connection& connection) {
+  const std::string resources =
+      connection.ReadString(connection.Root(), connection.Atom().RESOURCE_MANAGER);
+  std::istringstream lines(resources);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Xft.dpi:", 0) != 0) continue;
+    const double dpi = std::strtod(line.c_str() + 8, nullptr);
+    if (dpi >= 24 && dpi <= 960) return dpi;
+  }
+  return 96;
+}
+
+}  // namespace
+
+X11Platform::X11Platform()
+    : connection_(std::make_shared<Connection>()), shapes_(*connection_) {
+  if (!connection_->Ok()) {
+    std::fputs("wisplet: cannot open the X display\n", stderr);
+    std::_Exit(1);
+  }
+  xcb_connection_t* c = connection_->Raw();
+  screenWidth_ = connection_->Screen()->width_in_pixels;
+  screenHeight_ = connection_->Screen()->height_in_pixels;
+  twipsPerPixel_ = static_cast<float>(1440.0 / LogicalDpi(*connection_));
+
+  // The root tells us of resolution changes (its own configure), of other programs' windows
+  // being raised or mapped (topmost characters go back on top) and of the work area.
+  const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                   XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c, connection_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
+  xcb_flush(c);
+
+  raiseTimer_ = std::make_unique<QTimer>();
+  raiseTimer_->setSingleShot(true);
+  QObject::connect(raiseTimer_.get(), &QTimer::timeout, [this] {
+    RaiseTopmost();
+    Flush();
+  });
+  lastRaise_.start();
+
+  notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c),
+                                                QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { DispatchEvents(); });
+  // xcb may have read events into its queue while sending or waiting for a reply; they must
+  // not wait for the socket to become readable again.
+  aboutToBlock_ = QObject::connect(QAbstractEventDispatcher::instance(),
+                                   &QAbstractEventDispatcher::aboutToBlock,
+                                   [this] { DispatchEvents(); });
+  // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
+  qputenv("RESOURCE_NAME", "wisplet");
+  QCoreApplication::setApplicationName(QStringLiteral("wisplet"));
+  // Without a window of Qt's open the program still runs: only EndProgram ends it.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+X11Platform::~X11Platform() {
+  QObject::disconnect(aboutToBlock_);
+  notifier_.reset();
+  for (auto& [id, timer] : timers_) delete timer;
+  for (auto& [id, w] : windows_)
+    if (w.xid != 0) xcb_destroy_window(connection_->Raw(), w.xid);
+  xcb_flush(connection_->Raw());
+}
+
+void X11Platform::Flush() { xcb_flush(connection_->Raw()); }
+
+void X11Platform::DispatchEvents() {
+  xcb_connection_t* c = connection_->Raw();
+  while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+    HandleEvent(event);
+    std::free(event);
+  }
+  // A lost display ends the program on the spot: nothing is saved on the way out.
+  if (xcb_connection_has_error(c)) ::_exit(1);
+  if (move_ && move_->pending) {
+    move_->pending = false;
+    if (Window* w = Find(move_->window)) {
+      w->x = move_->x;
+      w->y = move_->y;
+      Configure(*w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
+    }
+  }
+  if (raisePending_) {
+    raisePending_ = false;
+    // A window manager that answers our raise with one of its own must not make us spin.
+    constexpr qint64 kRaiseGapMs = 100;
+    const qint64 since = lastRaise_.elapsed();
+    if (since >= kRaiseGapMs)
+      RaiseTopmost();
+    else if (!raiseTimer_->isActive())
+      raiseTimer_->start(static_cast<int>(kRaiseGapMs - since));
+  }
+  xcb_flush(c);
+}
+
+void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
+  switch (event->response_type & 0x7f) {
+    case XCB_BUTTON_PRESS:
+      HandlePress(reinterpret_cast<const xcb_button_press_event_t*>(event));
+      break;
+    case XCB_MOTION_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+      if (!move_ || move_->done) break;
+      if ((e->state & XCB_BUTTON_MASK_1) == 0) {
+        EndMove(true, e->root_x, e->root_y);
+        break;
+      }
+      move_->x = move_->startX + (e->root_x - move_->anchorX);
+      move_->y = move_->startY + (e->root_y - move_->anchorY);
+      move_->pending = true;
+      break;
+    }
+    case XCB_BUTTON_RELEASE: {
+      const auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
+      if (move_ && !move_->done && e->detail == 1) EndMove(true, e->root_x, e->root_y);
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+      if (e->window == connection_->Root()) {
+        screenWidth_ = e->width;
+        screenHeight_ = e->height;
+        workAreaStale_ = true;
+      } else if (e->event == connection_->Root()) {
+        NoteForeignStacking(e->window, e->above_sibling, e->override_redirect, false);
+      }
+      break;
+    }
+    case XCB_MAP_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+      if (e->event == connection_->Root())
+        NoteForeignStacking(e->window, 0, e->override_redirect, true);
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+      foreignAbove_.erase(e->window);
+      break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      const Atoms& a = connection_->Atom();
+      if (e->window == connection_->Root() &&
+          (e->atom == a._NET_WORKAREA || e->atom == a._NET_CURRENT_DESKTOP))
+        workAreaStale_ = true;
+      break;
+    }
+    default:
+      break;  // errors of requests on other programs' windows, and events we do not need
+  }
+}
+
+void X11Platform::HandlePress(const xcb_button_press_event_t* e) {
+  const auto found = byNative_.find(e->event);
+  if (found == byNative_.end()) return;
+  // A modal dialog or message box is open, or a drag is under way: as on Windows, the
+  // program's other windows do not take the press.
+  if (modalDepth_ > 0 || move_) return;
+  int button = 0;
+  switch (e->detail) {
+    case 1: button = kButtonLeft; break;
+    case 2: button = kButtonMiddle; break;
+    case 3: button = kButtonRight; break;
+    default: return;  // wheel steps are no presses
+  }
+  int shift = 0;
+  if (e->state & XCB_MOD_MASK_SHIFT) shift |= 1;
+  if (e->state & XCB_MOD_MASK_CONTROL) shift |= 2;
+  if (e->state & XCB_MOD_MASK_1) shift |= 4;
+  lastPress_ = {found->second, e->root_x, e->root_y};
+  if (sink_ != nullptr)
+    sink_->OnMouseDown(found->second, button, shift,
+                       static_cast<float>(e->event_x * static_cast<double>(twipsPerPixel_)),
+                       static_cast<float>(e->event_y * static_cast<double>(twipsPerPixel_)));
+}
+
+// ---- timers
+
+TimerId X11Platform::CreateTimer() {
+  const TimerId id = nextTimer_++;
+  auto* timer = new QTimer();
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, [this, id] {
+    if (sink_ != nullptr) sink_->OnTimer(id);
+  });
+  timers_[id] = timer;
+  return id;
+}
+
+void X11Platform::DestroyTimer(TimerId timer) {
+  const auto it = timers_.find(timer);
+  if (it == timers_.end()) return;
+  it->second->stop();
+  // The timer may be the one whose handler is running now.
+  it->second->deleteLater();
+  timers_.erase(it);
+}
+
+void X11Platform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
+  const auto it = timers_.find(timer);
+  if (it == timers_.end()) return;
+  // Every call that leaves the timer running hands it an interval, so it counts from zero.
+  it->second->stop();
+  if (enabled && intervalMs > 0) it->second->start(intervalMs);
+}
+
+// ---- events
+
+void X11Platform::DoEvents() {
+  Flush();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  DispatchEvents();
+}
+
+int X11Platform::RunEventLoop() {
+  Flush();
+  return QApplication::exec();
+}
+
+void X11Platform::EndProgram() {
+  xcb_flush(connection_->Raw());
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+// ---- pictures
+
+DecodedPicture X11Platform::DecodePicture(const std::string& path) {
+  return DecodePictureFile(path, connection_);
+}
+
+// ---- screen and metrics
+
+float X11Platform::ScreenWidth() {
+  return static_cast<float>(screenWidth_ * static_cast<double>(twipsPerPixel_));
+}
+
+float X11Platform::ScreenHeight() {
+  return static_cast<float>(screenHeight_ * static_cast<double>(twipsPerPixel_));
+}
+
+int X11Platform::WorkAreaHeight() {
+  if (workAreaStale_) {
+    workAreaStale_ = false;
+    const Atoms& a = connection_->Atom();
+    const std::vector<std::uint32_t> area =
+        connection_->ReadCardinals(connection_->Root(), a._NET_WORKAREA, XCB_ATOM_CARDINAL);
+    const std::vector<std::uint32_t> desktop = connection_->ReadCardinals(
+        connection_->Root(), a._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    std::size_t index = desktop.empty() ? 0 : desktop[0];
+    if (4 * index + 3 >= area.size()) index = 0;
+    workAreaHeight_ = area.size() >= 4 ? static_cast<int>(area[4 * index + 3]) : -1;
+  }
+  return workAreaHeight_ > 0 ? workAreaHeight_ : screenHeight_;
+}
+
+int X11Platform::GetSystemMetrics(int index) {
+  // The floor line is "full-screen client height plus caption": here the work area's height,
+  // with no separate caption.
+  if (index == SM_CYFULLSCREEN) return WorkAreaHeight();
+  return 0;
+}
+
+// ---- host services
+
+std::string X11Platform::ProgramFolder() { return host::ExecutableFolder(); }
+
+std::vector<std::string> X11Platform::ListSubfolders(const std::string& folder) {
+  return host::ListSubfolders(folder);
+}
+
+std::vector<std::string> X11Platform::ListFiles(const std::string& folder,
+                                                const std::string& patterns) {
+  return host::ListFiles(folder, patterns);
+}
+
+std::uint64_t X11Platform::ClockTicks() { return host::ClockTicks(); }
+
+}  // namespace wisplet::platform::x11

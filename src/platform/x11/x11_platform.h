@@ -1,0 +1,159 @@
+// The x11 backend: character windows and the handle on an X connection of the program's own
+// (SHAPE masks, pixmap backgrounds), with Qt 6 running the loop, the menu, the version dialog,
+// the message boxes and the picture decoding.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QElapsedTimer>
+#include <array>
+#include <QMetaObject>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_region.h"
+
+class QEventLoop;
+class QSocketNotifier;
+class QTimer;
+
+namespace wisplet::platform::x11 {
+
+class X11Platform final : public Platform {
+ public:
+  // Needs a QApplication on the xcb platform; ends the process when no display can be opened.
+  X11Platform();
+  ~X11Platform() override;
+  X11Platform(const X11Platform&) = delete;
+  X11Platform& operator=(const X11Platform&) = delete;
+
+  void SetEventSink(EventSink* sink) override { sink_ = sink; }
+
+  WindowId CreateWindow(WindowKind kind) override;
+  void DestroyWindow(WindowId window) override;
+  void MoveWindow(WindowId window, double left, double top, double width,
+                  double height) override;
+  void SetLeft(WindowId window, double left) override;
+  void SetTop(WindowId window, double top) override;
+  void SetWidth(WindowId window, double width) override;
+  void SetHeight(WindowId window, double height) override;
+  double Left(WindowId window) override;
+  double Top(WindowId window) override;
+  double Width(WindowId window) override;
+  double Height(WindowId window) override;
+  void ShowWindow(WindowId window) override;
+  std::unique_ptr<Region> CreateRegion(const std::uint8_t* record,
+                                       std::uint32_t byteCount) override;
+  bool SetWindowRegion(WindowId window, std::unique_ptr<Region> region) override;
+  void SetWindowPicture(WindowId window, std::shared_ptr<Picture> picture) override;
+  bool SetTopmost(WindowId window) override;
+  void RunMoveLoop(WindowId window) override;
+
+  TimerId CreateTimer() override;
+  void DestroyTimer(TimerId timer) override;
+  void SetTimer(TimerId timer, int intervalMs, bool enabled) override;
+
+  void DoEvents() override;
+  int RunEventLoop() override;
+  [[noreturn]] void EndProgram() override;
+
+  std::optional<int> PopupMenu(const std::vector<MenuEntry>& entries) override;
+  void ShowMessage(const std::string& title, const std::string& text,
+                   MessageIcon icon) override;
+  std::unique_ptr<Dialog> CreateDialog(const DialogModel& model) override;
+
+  DecodedPicture DecodePicture(const std::string& path) override;
+  std::shared_ptr<Picture> LoadBuiltinPicture(BuiltinPicture which) override;
+
+  float ScreenWidth() override;
+  float ScreenHeight() override;
+  float TwipsPerPixelX() override { return twipsPerPixel_; }
+  float TwipsPerPixelY() override { return twipsPerPixel_; }
+  int GetSystemMetrics(int index) override;
+
+  std::string ProgramFolder() override;
+  std::vector<std::string> ListSubfolders(const std::string& folder) override;
+  std::vector<std::string> ListFiles(const std::string& folder,
+                                     const std::string& patterns) override;
+  std::uint64_t ClockTicks() override;
+
+  // ---- for the dialogs and the backend tests
+  const Connection& Conn() const { return *connection_; }
+  // The X window of a program window; 0 for a hidden one or an unknown id.
+  xcb_window_t NativeWindow(WindowId window) const;
+  // While a modal dialog or message box is open the program's windows take no mouse input.
+  void EnterModal() { ++modalDepth_; }
+  void LeaveModal() { --modalDepth_; }
+  // The frame a window manager puts around a top-level window: left, right, top, bottom
+  // pixels; zeros where there is no window manager or it does not say.
+  std::array<int, 4> FrameExtents(xcb_window_t window);
+  // Our connection's requests reach the server now (the end of an event pass).
+  void Flush();
+
+ private:
+  struct Window {
+    WindowKind kind = WindowKind::Hidden;
+    xcb_window_t xid = 0;  // 0: never shown, no X window
+    std::int32_t x = 0, y = 0, width = 0, height = 0;  // pixels
+    bool topmost = false;
+    std::shared_ptr<Picture> picture;  // kept so that its pixmap lives while shown
+  };
+  struct MoveState {
+    WindowId window = 0;
+    int anchorX = 0, anchorY = 0;  // root position of the pointer when the drag began
+    int startX = 0, startY = 0;    // the window's position then
+    bool pending = false;
+    int x = 0, y = 0;
+    bool done = false;
+    QEventLoop* loop = nullptr;
+  };
+  struct Press {
+    WindowId window = 0;
+    int rootX = 0, rootY = 0;
+  };
+
+  Window* Find(WindowId window);
+  void Configure(Window& w, std::uint16_t mask);
+  void DispatchEvents();
+  void HandleEvent(const xcb_generic_event_t* event);
+  void HandlePress(const xcb_button_press_event_t* event);
+  void NoteForeignStacking(xcb_window_t window, xcb_window_t above, bool overrideRedirect,
+                           bool mapped);
+  void RaiseTopmost();
+  void EndMove(bool atPointer, int rootX, int rootY);
+  int WorkAreaHeight();
+
+  std::shared_ptr<Connection> connection_;
+  ShapeCache shapes_;
+  EventSink* sink_ = nullptr;
+  float twipsPerPixel_ = 15;
+  int screenWidth_ = 0, screenHeight_ = 0;  // pixels, kept current by the root's events
+  bool workAreaStale_ = true;
+  int workAreaHeight_ = -1;
+
+  std::unordered_map<WindowId, Window> windows_;
+  std::unordered_map<xcb_window_t, WindowId> byNative_;
+  WindowId nextWindow_ = 1;
+  std::vector<WindowId> topmostOrder_;  // in the order they were made topmost
+  // Top-level windows of other programs and the sibling each was last stacked above: a
+  // change means a window may now cover the topmost characters.
+  std::unordered_map<xcb_window_t, xcb_window_t> foreignAbove_;
+  bool raisePending_ = false;
+  QElapsedTimer lastRaise_;
+  std::unique_ptr<QTimer> raiseTimer_;
+
+  std::unordered_map<TimerId, QTimer*> timers_;
+  TimerId nextTimer_ = 1;
+
+  int modalDepth_ = 0;
+  std::optional<MoveState> move_;
+  Press lastPress_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  QMetaObject::Connection aboutToBlock_;
+};
+
+}  // namespace wisplet::platform::x11

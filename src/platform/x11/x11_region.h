@@ -1,0 +1,54 @@
+// Region records turned into SHAPE requests; each distinct shape is kept as a 1-bit mask pixmap
+// on the server, so that an animation step reshapes a window with one small request.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_connection.h"
+
+namespace wisplet::platform::x11 {
+
+class X11Region : public Region {
+ public:
+  std::vector<xcb_rectangle_t> rects;  // the record's non-empty rectangles, in pixels
+  std::uint64_t hash = 0;              // of rects, the cache key
+};
+
+// ExtCreateRegion's checks: null unless dwSize is 32, the type is rectangles and nCount
+// rectangles fit in byteCount bytes.
+std::unique_ptr<X11Region> ParseRegionRecord(const std::uint8_t* record,
+                                             std::uint32_t byteCount);
+
+class ShapeCache {
+ public:
+  explicit ShapeCache(const Connection& connection) : connection_(connection) {}
+  ~ShapeCache();
+  ShapeCache(const ShapeCache&) = delete;
+  ShapeCache& operator=(const ShapeCache&) = delete;
+
+  // Sets the window's bounding shape (and so its input shape) to the region.
+  void Apply(xcb_window_t window, const X11Region& region);
+
+ private:
+  struct Entry {
+    std::vector<xcb_rectangle_t> rects;
+    xcb_pixmap_t mask = 0;
+    std::int16_t x = 0, y = 0;
+  };
+  const Entry* Find(const X11Region& region) const;
+  const Entry* Add(const X11Region& region);
+  void Clear();
+
+  const Connection& connection_;
+  std::unordered_map<std::uint64_t, std::vector<Entry>> entries_;
+  std::size_t count_ = 0;
+  xcb_gcontext_t gc_ = 0;
+};
+
+}  // namespace wisplet::platform::x11

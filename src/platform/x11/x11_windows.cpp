@@ -1,0 +1,294 @@
+// The program's windows on its own connection: placement in pixels, SHAPE masks, pixmap
+// backgrounds, the topmost band and the drag loop.
+#include <xcb/shape.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/x11/x11_picture.h"
+#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_units.h"
+
+namespace wisplet::platform::x11 {
+
+X11Platform::Window* X11Platform::Find(WindowId window) {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+xcb_window_t X11Platform::NativeWindow(WindowId window) const {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? 0 : it->second.xid;
+}
+
+WindowId X11Platform::CreateWindow(WindowKind kind) {
+  const WindowId id = nextWindow_++;
+  Window w;
+  w.kind = kind;
+  if (kind != WindowKind::Hidden) {
+    xcb_connection_t* c = connection_->Raw();
+    w.xid = xcb_generate_id(c);
+    // Override-redirect: the window stands exactly where the program puts it, with no frame,
+    // no taskbar or pager entry, and no window manager between a move and the screen.
+    const std::uint32_t values[] = {
+        connection_->PixelOf(kButtonFaceRgb), 0, 1,
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_BUTTON_MOTION};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w.xid, connection_->Root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, connection_->Screen()->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                          XCB_CW_EVENT_MASK,
+                      values);
+    connection_->MarkWindow(w.xid);
+    static constexpr char kName[] = "wisplet";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w.xid, connection_->Atom().WM_NAME,
+                        XCB_ATOM_STRING, 8, sizeof kName - 1, kName);
+    const Atoms& a = connection_->Atom();
+    connection_->AddNetWmStates(w.xid, {a._NET_WM_STATE_SKIP_TASKBAR, a._NET_WM_STATE_SKIP_PAGER});
+    byNative_[w.xid] = id;
+  }
+  windows_[id] = std::move(w);
+  return id;
+}
+
+void X11Platform::DestroyWindow(WindowId window) {
+  const auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  if (it->second.xid != 0) {
+    xcb_destroy_window(connection_->Raw(), it->second.xid);
+    byNative_.erase(it->second.xid);
+  }
+  windows_.erase(it);
+  topmostOrder_.erase(std::remove(topmostOrder_.begin(), topmostOrder_.end(), window),
+                      topmostOrder_.end());
+  if (move_ && move_->window == window) EndMove(false, 0, 0);
+}
+
+void X11Platform::Configure(Window& w, std::uint16_t mask) {
+  if (w.xid == 0) return;
+  // Coordinates travel as sign-extended 32-bit values of the server's 16-bit ones.
+  std::uint32_t values[4];
+  int n = 0;
+  if (mask & XCB_CONFIG_WINDOW_X)
+    values[n++] = static_cast<std::uint32_t>(std::int32_t{ClampCoordinate(w.x)});
+  if (mask & XCB_CONFIG_WINDOW_Y)
+    values[n++] = static_cast<std::uint32_t>(std::int32_t{ClampCoordinate(w.y)});
+  if (mask & XCB_CONFIG_WINDOW_WIDTH) values[n++] = ClampSize(w.width);
+  if (mask & XCB_CONFIG_WINDOW_HEIGHT) values[n++] = ClampSize(w.height);
+  xcb_configure_window(connection_->Raw(), w.xid, mask, values);
+}
+
+void X11Platform::MoveWindow(WindowId window, double left, double top, double width,
+                             double height) {
+  Window* w = Find(window);
+  if (w == nullptr) return;
+  w->x = PixelsFromTwips(left, twipsPerPixel_);
+  w->y = PixelsFromTwips(top, twipsPerPixel_);
+  w->width = std::max(0, PixelsFromTwips(width, twipsPerPixel_));
+  w->height = std::max(0, PixelsFromTwips(height, twipsPerPixel_));
+  Configure(*w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                    XCB_CONFIG_WINDOW_HEIGHT);
+}
+
+void X11Platform::SetLeft(WindowId window, double left) {
+  if (Window* w = Find(window)) {
+    w->x = PixelsFromTwips(left, twipsPerPixel_);
+    Configure(*w, XCB_CONFIG_WINDOW_X);
+  }
+}
+
+void X11Platform::SetTop(WindowId window, double top) {
+  if (Window* w = Find(window)) {
+    w->y = PixelsFromTwips(top, twipsPerPixel_);
+    Configure(*w, XCB_CONFIG_WINDOW_Y);
+  }
+}
+
+void X11Platform::SetWidth(WindowId window, double width) {
+  if (Window* w = Find(window)) {
+    w->width = std::max(0, PixelsFromTwips(width, twipsPerPixel_));
+    Configure(*w, XCB_CONFIG_WINDOW_WIDTH);
+  }
+}
+
+void X11Platform::SetHeight(WindowId window, double height) {
+  if (Window* w = Find(window)) {
+    w->height = std::max(0, PixelsFromTwips(height, twipsPerPixel_));
+    Configure(*w, XCB_CONFIG_WINDOW_HEIGHT);
+  }
+}
+
+double X11Platform::Left(WindowId window) {
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->x * static_cast<double>(twipsPerPixel_);
+}
+
+double X11Platform::Top(WindowId window) {
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->y * static_cast<double>(twipsPerPixel_);
+}
+
+double X11Platform::Width(WindowId window) {
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->width * static_cast<double>(twipsPerPixel_);
+}
+
+double X11Platform::Height(WindowId window) {
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->height * static_cast<double>(twipsPerPixel_);
+}
+
+void X11Platform::ShowWindow(WindowId window) {
+  const Window* w = Find(window);
+  if (w != nullptr && w->xid != 0) xcb_map_window(connection_->Raw(), w->xid);
+}
+
+std::unique_ptr<Region> X11Platform::CreateRegion(const std::uint8_t* record,
+                                                  std::uint32_t byteCount) {
+  return ParseRegionRecord(record, byteCount);
+}
+
+bool X11Platform::SetWindowRegion(WindowId window, std::unique_ptr<Region> region) {
+  Window* w = Find(window);
+  const auto* r = dynamic_cast<const X11Region*>(region.get());
+  if (w == nullptr || r == nullptr) return false;
+  if (w->xid == 0) return true;
+  if (!connection_->HasShape()) return false;
+  shapes_.Apply(w->xid, *r);
+  return true;
+}
+
+void X11Platform::SetWindowPicture(WindowId window, std::shared_ptr<Picture> picture) {
+  Window* w = Find(window);
+  if (w == nullptr) return;
+  w->picture = std::move(picture);
+  if (w->xid == 0) return;
+  xcb_connection_t* c = connection_->Raw();
+  auto* p = dynamic_cast<X11Picture*>(w->picture.get());
+  const xcb_pixmap_t pixmap = p == nullptr ? 0 : p->Pixmap();
+  if (pixmap != 0) {
+    xcb_change_window_attributes(c, w->xid, XCB_CW_BACK_PIXMAP, &pixmap);
+  } else {
+    const std::uint32_t face = connection_->PixelOf(kButtonFaceRgb);
+    xcb_change_window_attributes(c, w->xid, XCB_CW_BACK_PIXEL, &face);
+  }
+  // The server repaints from the new background; no pixels travel.
+  xcb_clear_area(c, 0, w->xid, 0, 0, 0, 0);
+}
+
+bool X11Platform::SetTopmost(WindowId window) {
+  Window* w = Find(window);
+  if (w == nullptr || w->xid == 0) return false;
+  if (!w->topmost) {
+    w->topmost = true;
+    topmostOrder_.push_back(window);
+    const xcb_atom_t above = connection_->Atom()._NET_WM_STATE_ABOVE;
+    connection_->AddNetWmStates(w->xid, {above});
+  }
+  const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(connection_->Raw(), w->xid, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
+  xcb_map_window(connection_->Raw(), w->xid);
+  return true;
+}
+
+void X11Platform::NoteForeignStacking(xcb_window_t window, xcb_window_t above,
+                                      bool overrideRedirect, bool mapped) {
+  if (byNative_.count(window) != 0 || topmostOrder_.empty()) return;
+  // Menus, tooltips and other programs' popups are meant to be above everything.
+  if (overrideRedirect) return;
+  if (mapped) {
+    raisePending_ = true;
+    return;
+  }
+  const auto it = foreignAbove_.find(window);
+  if (it != foreignAbove_.end() && it->second == above) return;  // only moved or resized
+  foreignAbove_[window] = above;
+  raisePending_ = true;
+}
+
+void X11Platform::RaiseTopmost() {
+  lastRaise_.restart();
+  const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
+  // In the order they became topmost, so that their order among themselves stays.
+  for (WindowId id : topmostOrder_)
+    if (const Window* w = Find(id))
+      xcb_configure_window(connection_->Raw(), w->xid, XCB_CONFIG_WINDOW_STACK_MODE,
+                           &stackAbove);
+}
+
+// ---- the drag loop
+
+void X11Platform::RunMoveLoop(WindowId window) {
+  Window* w = Find(window);
+  if (w == nullptr || w->xid == 0 || move_) return;
+  xcb_connection_t* c = connection_->Raw();
+  auto pointer = std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)>(
+      xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->Root()), nullptr),
+      &std::free);
+  // The button may be up already (the press waited in a yield): there is nothing to drag.
+  if (!pointer || (pointer->mask & XCB_BUTTON_MASK_1) == 0) return;
+
+  MoveState state;
+  state.window = window;
+  // From where the press was, so that the window keeps its offset to the pointer.
+  const bool fromPress = lastPress_.window == window;
+  state.anchorX = fromPress ? lastPress_.rootX : pointer->root_x;
+  state.anchorY = fromPress ? lastPress_.rootY : pointer->root_y;
+  state.startX = w->x;
+  state.startY = w->y;
+  state.x = pointer->root_x - state.anchorX + w->x;
+  state.y = pointer->root_y - state.anchorY + w->y;
+  state.pending = state.x != w->x || state.y != w->y;
+  QEventLoop loop;
+  state.loop = &loop;
+  move_ = state;
+
+  // The press gave us an implicit grab; an active one keeps the motion coming wherever the
+  // pointer goes, as the window system's move loop does.
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  xcb_discard_reply(c, xcb_grab_pointer(c, 0, w->xid,
+                                        XCB_EVENT_MASK_BUTTON_RELEASE |
+                                            XCB_EVENT_MASK_POINTER_MOTION |
+                                            XCB_EVENT_MASK_BUTTON_MOTION,
+                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                                        XCB_NONE, XCB_CURRENT_TIME)
+                           .sequence);
+  // Should the release never reach us (another program took the pointer), the button's
+  // state still ends the drag.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [this, c] {
+    if (!move_ || move_->done) return;
+    auto now = std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)>(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->Root()), nullptr),
+        &std::free);
+    if (!now || (now->mask & XCB_BUTTON_MASK_1) == 0)
+      EndMove(now != nullptr, now ? now->root_x : 0, now ? now->root_y : 0);
+  });
+  watch.start(250);
+  DispatchEvents();
+  if (move_ && !move_->done) loop.exec();
+  watch.stop();
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  move_.reset();
+  Flush();
+}
+
+void X11Platform::EndMove(bool atPointer, int rootX, int rootY) {
+  if (!move_ || move_->done) return;
+  move_->done = true;
+  if (atPointer) {
+    move_->x = move_->startX + (rootX - move_->anchorX);
+    move_->y = move_->startY + (rootY - move_->anchorY);
+    if (Window* w = Find(move_->window)) {
+      w->x = move_->x;
+      w->y = move_->y;
+      Configure(*w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
+    }
+  }
+  move_->pending = false;
+  if (move_->loop != nullptr) move_->loop->quit();
+}
+
+}  // namespace wisplet::platform::x11
