@@ -158,7 +158,9 @@ TEST(ScanFrameTest, RunsOfWideRowsAreExactAtEveryColumn) {
     std::vector<RegionRect> expected;
     for (std::size_t i = 0; i < c.runs.size(); ++i) {
       const auto [first, end] = c.runs[i];
-      for (int x = first; x < end; ++x) p.pixels[static_cast<std::size_t>(c.width) + x] = i % 2 ? D : C;
+      for (int x = first; x < end; ++x) {
+        p.pixels[static_cast<std::size_t>(c.width) + x] = i % 2 ? D : C;
+      }
       expected.push_back({first, 1, end, 2});
     }
     const FrameScanResult scan = Scan(p);

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"HeaderSizeTooLarge", Record(36, 1, 1, {{0, 0, 1, 1}}), 48},
         InvalidCase{"WrongType", Record(32, 2, 1, {{0, 0, 1, 1}}), 48},
         InvalidCase{"TypeZero", Record(32, 0, 0, {}), 32},
-        InvalidCase{"CountOneMoreThanTheBytesHold", Record(32, 1, 3, {{0, 0, 1, 1}}, 3), 32 + 2 * 16},
+        InvalidCase{"CountOneMoreThanTheBytesHold", Record(32, 1, 3, {{0, 0, 1, 1}}, 3),
+                    32 + 2 * 16},
         InvalidCase{"CountButNoRoomForRectangles", Record(32, 1, 1, {}), 32},
         // 32 + 16 * 0x10000000 wraps to 32 in 32-bit arithmetic.
         InvalidCase{"CountThatWrapsAround", Record(32, 1, 0x10000000u, {}), 32},

@@ -8,7 +8,7 @@
 #include <cstring>
 
 // SSE2 is part of every x86-64 processor; elsewhere (or with WISPLET_SCAN_SSE2 defined to 0,
-// to test the portable path) the pixels are compared one by one.
+// to test the portable path) the pixels are compared in plain code, eight at a time.
 #ifndef WISPLET_SCAN_SSE2
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define WISPLET_SCAN_SSE2 1
@@ -54,6 +54,13 @@ inline unsigned KeyBits16(const std::uint32_t* p, __m128i key) {
   const __m128i cd = _mm_packs_epi32(c, d);
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ab, cd)));
 }
+#else
+// Eight pixels without a branch, which compilers unroll into straight compares.
+inline MaskWord ShapeBits8(const std::uint32_t* p, std::uint32_t key) {
+  unsigned bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<unsigned>(p[i] != key) << i;
+  return bits;
+}
 #endif
 
 void MaskRow(const std::uint32_t* row, int w, std::uint32_t key, MaskWord* words) {
@@ -61,22 +68,28 @@ void MaskRow(const std::uint32_t* row, int w, std::uint32_t key, MaskWord* words
   int word = 0;
 #if WISPLET_SCAN_SSE2
   const __m128i key4 = _mm_set1_epi32(static_cast<int>(key));
-  for (; x + kMaskBits <= w; x += kMaskBits) {
+  for (; w - x >= kMaskBits; x += kMaskBits) {
     MaskWord bits = 0;
     for (int k = 0; k < kMaskBits; k += 16) {
       bits |= MaskWord{~KeyBits16(row + x + k, key4) & 0xFFFFu} << k;
     }
     words[word++] = bits;
   }
+#else
+  for (; w - x >= kMaskBits; x += kMaskBits) {
+    MaskWord bits = 0;
+    for (int k = 0; k < kMaskBits; k += 8) bits |= ShapeBits8(row + x + k, key) << k;
+    words[word++] = bits;
+  }
 #endif
-  for (; x < w; x += kMaskBits) words[word++] = MaskPixels(row + x, std::min(kMaskBits, w - x), key);
+  if (x < w) words[word] = MaskPixels(row + x, w - x, key);
 }
 
 // The runs of a masked row, left to right; out has room for ceil(w / 2) runs, the most a row
 // holds. A run opens at a set bit when none is open and closes at the next clear bit (the
 // clear bits past the row's end close a run at w), as a pixel-by-pixel run marker would.
 int RunsOfRow(const MaskWord* words, int w, Span* out) {
-  const int wordCount = (w + kMaskBits - 1) / kMaskBits;
+  const int wordCount = w / kMaskBits + (w % kMaskBits != 0);
   int n = 0;
   bool open = false;
   std::int32_t start = 0;
@@ -139,7 +152,8 @@ FrameScanResult ScanFrame(const std::uint32_t* pixels, int width, int height, in
 
   const std::uint32_t key = pixels[0];
   const std::size_t maxRuns = static_cast<std::size_t>(width / 2) + (width & 1);
-  const std::size_t wordCount = static_cast<std::size_t>(width / kMaskBits) + (width % kMaskBits != 0);
+  const std::size_t wordCount =
+      static_cast<std::size_t>(width / kMaskBits) + (width % kMaskBits != 0);
   std::vector<MaskWord> maskA(wordCount), maskB(wordCount);
   MaskWord* bandMask = maskA.data();  // the previous row, the last row of the open band
   MaskWord* rowMask = maskB.data();
@@ -155,8 +169,7 @@ FrameScanResult ScanFrame(const std::uint32_t* pixels, int width, int height, in
     MaskRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, key,
             rowMask);
     // A row with the same runs as the row above joins its band: the rectangles grow down.
-    if (bandRuns > 0 &&
-        std::memcmp(rowMask, bandMask, wordCount * sizeof(MaskWord)) == 0) {
+    if (bandRuns > 0 && std::memcmp(rowMask, bandMask, wordCount * sizeof(MaskWord)) == 0) {
       continue;
     }
     if (bandRuns > 0) writer.Emit(band.data(), bandRuns, bandTop, y);
