@@ -300,6 +300,7 @@ void FakePlatform::Pump(std::uint64_t until) {
 void FakePlatform::DoEvents() {
   ++yields_;
   Note("yield");
+  if (onYield) onYield();
   Pump(nowMs_ + yieldCostMs_);
 }
 

@@ -73,6 +73,8 @@ class FakePlatform : public platform::Platform {
                        std::vector<std::uint32_t> pixels);
   void RegisterTooLarge(const std::string& path);
   void SetYieldCostMs(std::uint64_t ms) { yieldCostMs_ = ms; }
+  // Runs at every yield, before the pending events are delivered.
+  std::function<void()> onYield;
   // Answers each popup menu with a command number, or none; the entries are those shown.
   std::function<std::optional<int>(const std::vector<platform::MenuEntry>&)> onMenu;
   // Called while a message box is open; it closes when this returns.

@@ -1,1 +1,0 @@
-// Keeps the in-memory backend library buildable until its sources arrive.
