@@ -11,9 +11,25 @@ namespace {
 
 constexpr UINT kCodePage932 = 932;
 
+// Windows passes the single bytes 0x80, 0xA0 and 0xFD to 0xFF through as U+0080 and private
+// use characters, where Microsoft's published code page (and iconv with it) has no character
+// at all. They are refused, so a file reads the same on every system.
+bool HasUnassignedSingleByte(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+      ++i;  // a lead byte: its trail byte is the converter's to check
+    } else if (byte == 0x80 || byte == 0xA0 || byte >= 0xFD) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Code page 932 to UTF-16; invalid or incomplete sequences fail instead of becoming U+30FB.
 std::optional<std::wstring> Cp932ToUtf16(std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
+  if (HasUnassignedSingleByte(bytes)) return std::nullopt;
   if (bytes.size() > INT_MAX) return std::nullopt;
   const int n = static_cast<int>(bytes.size());
   const int length =

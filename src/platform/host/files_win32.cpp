@@ -193,10 +193,18 @@ ReplaceStatus ReplaceFileAtomically(const std::string& path, std::string_view by
       const DWORD replaceError = exists ? GetLastError() : ERROR_FILE_NOT_FOUND;
       // ReplaceFileW refuses a file that vanished meanwhile and some file systems; the
       // rename is just as atomic, only without carrying the attributes over.
+      // Wine's ReplaceFileW also refuses a replacement that is still open (ours is, to keep
+      // other writers out); the rename then carries the old file's attributes over itself.
       if (replaceError == ERROR_FILE_NOT_FOUND || replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-          replaceError == ERROR_INVALID_FUNCTION || replaceError == ERROR_NOT_SUPPORTED) {
+          replaceError == ERROR_INVALID_FUNCTION || replaceError == ERROR_NOT_SUPPORTED ||
+          replaceError == ERROR_SHARING_VIOLATION) {
         ok = MoveFileExW(temp.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (ok && exists && (attributes & kKept) != 0) {
+          SetFileAttributesW(target.c_str(), attributes & kKept);
+        }
       }
     }
   }
