@@ -483,7 +483,7 @@ def pip_frame(i):
     c = Canvas(PIP_SIZE, PIP_SIZE, PIP_KEY)
     cx = 36.0
     bob = -2.5 * abs(math.sin(s))          # up on every step
-    cy = 39.0 + bob
+    cy = 39.0 + round(bob)                # whole pixels, so the face keeps its shape
     r = 21.0
     ground = 66.0
 
@@ -569,7 +569,7 @@ def wisp_frame(i):
     s = 2 * math.pi * t
     c = Canvas(WISP_SIZE, WISP_SIZE, WISP_KEY)
     cx = 34.0
-    cy = 29.0 + 2.6 * math.sin(s)          # floating up and down once per cycle
+    cy = 29.0 + round(2.6 * math.sin(s))   # floating up and down once per cycle, in whole pixels
     r = 17.5
     hem_base = cy + 27.0
 
@@ -620,7 +620,7 @@ def wisp_frame(i):
     # A little spark circling beside the ghost, twinkling as it goes.
     a = s + 0.8
     px, py = cx + 26.0 + 3.0 * math.cos(a), 14.0 + 5.0 * math.sin(a)
-    size = 3.6 + 1.4 * math.cos(s * 3)
+    size = 4.2 + 1.0 * math.cos(s * 3)
     star = polygon([(px + math.cos(k * math.pi / 4 - math.pi / 2) * (size if k % 2 == 0 else size * 0.38),
                      py + math.sin(k * math.pi / 4 - math.pi / 2) * (size if k % 2 == 0 else size * 0.38))
                     for k in range(8)])
