@@ -1,9 +1,8 @@
 // The control handle's shape data, its placing and shaping, and the press that opens the menu.
 #include "ui/control_handle.h"
 
-#include <algorithm>
-
 #include "core/program.h"
+#include "window/frm_view.h"
 
 namespace wisplet {
 
@@ -42,18 +41,8 @@ void SetControlSize(Program& program) {
 }
 
 void ApplyControlRegion(Program& program, int index) {
-  platform::Platform& platform = program.Platform();
   const ControlRegionRecord& record = program.gControlRegion[static_cast<std::size_t>(index)];
-  const std::uint64_t count =
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(record.NRgnSize()) + record.DwSize(),
-                              ControlRegionRecord::kByteSize);
-  auto region = platform.CreateRegion(record.bytes.data(), static_cast<std::uint32_t>(count));
-  if (region == nullptr) {
-    program.Fatal("リージョンデータの読み込みに失敗しました。", platform::MessageIcon::None);
-  }
-  if (!platform.SetWindowRegion(program.frmControl.hwnd, std::move(region))) {
-    program.Fatal("ウィンドウの整形に失敗しました。", platform::MessageIcon::None);
-  }
+  ShapeWindow(program, program.frmControl.hwnd, record.Data(), record.RegionDataByteCount());
 }
 
 void Label1_MouseDown(Program& program, int button, int /*shift*/, float /*x*/, float /*y*/) {

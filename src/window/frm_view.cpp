@@ -1,8 +1,6 @@
 // Shaping, animating and dragging a character window.
 #include "window/frm_view.h"
 
-#include <algorithm>
-
 #include "core/program.h"
 
 namespace wisplet {
@@ -12,21 +10,24 @@ frmView::frmView(platform::Platform& platform, platform::WindowKind kind)
 
 frmView::~frmView() { platform_.DestroyWindow(hwnd_); }
 
-void ApplyFrame(Program& program, int index, frmView& window) {
+void ShapeWindow(Program& program, platform::WindowId hwnd, const std::uint8_t* record,
+                 std::uint32_t byteCount) {
   platform::Platform& platform = program.Platform();
-  platform.DoEvents();
-  const FrameRegionRecord& record = program.gFrameRegion()[static_cast<std::size_t>(index)];
-  // The byte count comes from the record's own header; it can never reach past the record.
-  const std::uint64_t count =
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(record.DwSize()) + record.NRgnSize(),
-                              FrameRegionRecord::kByteSize);
-  auto region = platform.CreateRegion(record.bytes.data(), static_cast<std::uint32_t>(count));
+  auto region = platform.CreateRegion(record, byteCount);
   if (region == nullptr) {
     program.Fatal("リージョンデータの読み込みに失敗しました。", platform::MessageIcon::None);
   }
-  if (!platform.SetWindowRegion(window.hwnd(), std::move(region))) {
+  if (!platform.SetWindowRegion(hwnd, std::move(region))) {
     program.Fatal("ウィンドウの整形に失敗しました。", platform::MessageIcon::None);
   }
+}
+
+void ApplyFrame(Program& program, int index, frmView& window) {
+  platform::Platform& platform = program.Platform();
+  platform.DoEvents();
+  // The byte count comes from the record's own header and never reaches past the record.
+  const FrameRegionRecord& record = program.gFrameRegion()[static_cast<std::size_t>(index)];
+  ShapeWindow(program, window.hwnd(), record.Data(), record.RegionDataByteCount());
   // The shape changes before the picture, so a frame never shows through the old outline.
   const auto& pictures = program.PictureStore().Pic;
   const std::size_t slot = static_cast<std::size_t>(index);

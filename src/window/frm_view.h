@@ -54,6 +54,10 @@ class frmView {
   platform::WindowId hwnd_;
 };
 
+// Builds a region from record bytes and makes it the window's shape; ends the program with
+// the matching message when the region cannot be built or the window refuses it.
+void ShapeWindow(Program& program, platform::WindowId hwnd, const std::uint8_t* record,
+                 std::uint32_t byteCount);
 // Gives the window the shape of frame index, then paints it with that frame's picture. Ends
 // the program with its message when the shape cannot be built or applied.
 void ApplyFrame(Program& program, int index, frmView& window);
