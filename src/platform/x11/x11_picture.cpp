@@ -5,8 +5,35 @@
 #include <QImageReader>
 #include <QString>
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <utility>
 
 namespace wisplet::platform::x11 {
+namespace {
+
+// The size a BMP header states, read from its first bytes: Qt's reader declines to state a
+// size it finds absurd, yet such a file is still one that is too large, not an unreadable one.
+std::optional<std::pair<std::int64_t, std::int64_t>> StatedBmpSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[26] = {};
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 'B' || h[1] != 'M')
+    return std::nullopt;
+  const auto u32 = [&h](int i) {
+    return static_cast<std::uint32_t>(h[i]) | static_cast<std::uint32_t>(h[i + 1]) << 8 |
+           static_cast<std::uint32_t>(h[i + 2]) << 16 | static_cast<std::uint32_t>(h[i + 3]) << 24;
+  };
+  const std::uint32_t headerSize = u32(14);
+  if (headerSize == 12)  // the old core header: 16-bit sizes
+    return std::pair<std::int64_t, std::int64_t>{h[18] | h[19] << 8, h[20] | h[21] << 8};
+  if (headerSize < 40) return std::nullopt;
+  // A negative height is a top-down picture of that many rows.
+  return std::pair<std::int64_t, std::int64_t>{std::llabs(static_cast<std::int32_t>(u32(18))),
+                                               std::llabs(static_cast<std::int32_t>(u32(22)))};
+}
+
+}  // namespace
 
 std::uint32_t OverButtonFace(std::uint32_t argb) {
   const std::uint32_t a = argb >> 24;
@@ -59,6 +86,11 @@ xcb_pixmap_t X11Picture::Pixmap() {
 DecodedPicture DecodePictureFile(const std::string& path,
                                  const std::shared_ptr<const Connection>& connection) {
   DecodedPicture result;
+  if (const auto bmp = StatedBmpSize(path);
+      bmp && (bmp->first > kMaxPictureSide || bmp->second > kMaxPictureSide)) {
+    result.status = DecodeStatus::TooLarge;
+    return result;
+  }
   QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
   // The content decides, as the window system's picture loader does, not the file's name.
   reader.setDecideFormatFromContent(true);

@@ -1,0 +1,204 @@
+// The program's windows as the X server holds them: shapes, places in pixels from twips,
+// the marks every window carries, and the topmost band.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "frames/region_record.h"
+#include "platform/x11/x11_platform.h"
+#include "x11_test_support.h"
+
+namespace wisplet::x11test {
+namespace {
+
+using platform::WindowKind;
+
+// A region record: header and rectangles as the program builds them.
+std::vector<std::uint8_t> Record(const std::vector<RegionRect>& rects, std::uint32_t dwSize = 32,
+                                 std::uint32_t type = 1, int extraCount = 0) {
+  std::vector<std::uint8_t> bytes(kRegionHeaderSize + kRegionRectSize * rects.size());
+  WriteU32LE(bytes.data(), dwSize);
+  WriteU32LE(bytes.data() + 4, type);
+  WriteU32LE(bytes.data() + 8, static_cast<std::uint32_t>(rects.size() + extraCount));
+  WriteU32LE(bytes.data() + 12, static_cast<std::uint32_t>(kRegionRectSize * rects.size()));
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    WriteRectLE(bytes.data() + kRegionHeaderSize + kRegionRectSize * i, rects[i]);
+  return bytes;
+}
+
+std::vector<RegionRect> AsRects(const std::vector<xcb_rectangle_t>& x) {
+  std::vector<RegionRect> out;
+  for (const xcb_rectangle_t& r : x) out.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+  return out;
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  platform::WindowId Shown(WindowKind kind, double left, double top, double width,
+                           double height) {
+    const platform::WindowId id = platform.CreateWindow(kind);
+    platform.MoveWindow(id, left, top, width, height);
+    platform.ShowWindow(id);
+    platform.DoEvents();
+    return id;
+  }
+  void Settle() {
+    platform.DoEvents();
+    // Requests of two connections have no order between them: wait until ours are done.
+    platform.Conn().Sync();
+  }
+
+  platform::x11::X11Platform platform;
+  Probe probe;
+};
+
+TEST_F(WindowTest, TakesTheShapeOfItsRegionRecord) {
+  // Canonical banded rectangles, as the program builds them from a frame's runs.
+  const std::vector<std::vector<RegionRect>> shapes = {
+      {{2, 0, 5, 1}, {0, 1, 7, 3}, {1, 3, 3, 4}, {4, 3, 6, 4}},
+      {{0, 0, 1, 1}},
+      {{3, 2, 60, 40}},
+  };
+  const platform::WindowId a = Shown(WindowKind::Character, 300, 300, 960, 960);
+  const platform::WindowId b = Shown(WindowKind::Character, 1500, 300, 960, 960);
+  for (const auto& rects : shapes) {
+    // Twice on each window, so that a shape kept from an earlier step is used as well.
+    for (platform::WindowId id : {a, b, a}) {
+      const std::vector<std::uint8_t> record = Record(rects);
+      auto region = platform.CreateRegion(record.data(), static_cast<std::uint32_t>(record.size()));
+      ASSERT_NE(region, nullptr);
+      ASSERT_TRUE(platform.SetWindowRegion(id, std::move(region)));
+      Settle();
+      EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(id))), rects);
+    }
+  }
+  // No rectangles: nothing of the window is left.
+  const std::vector<std::uint8_t> empty = Record({});
+  ASSERT_TRUE(platform.SetWindowRegion(a, platform.CreateRegion(empty.data(), 32)));
+  Settle();
+  EXPECT_TRUE(probe.BoundingShape(platform.NativeWindow(a)).empty());
+}
+
+TEST_F(WindowTest, RefusesBytesThatAreNoRegionData) {
+  const RegionRect r{0, 0, 4, 4};
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t byteCount;
+  };
+  const std::vector<Case> cases = {
+      {"never filled", std::vector<std::uint8_t>(48, 0), 48},
+      {"dwSize 40", Record({r}, 40), 48},
+      {"not rectangles", Record({r}, 32, 2), 48},
+      {"count beyond the bytes", Record({r}, 32, 1, 1), 48},
+      {"shorter than a header", Record({r}), 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform.CreateRegion(c.bytes.data(), c.byteCount), nullptr);
+  }
+  const platform::WindowId w = Shown(WindowKind::Character, 0, 0, 150, 150);
+  EXPECT_FALSE(platform.SetWindowRegion(w, nullptr));
+}
+
+TEST_F(WindowTest, PlacesInPixelsRoundedToEvenAndReadsBackTwips) {
+  struct Case {
+    double left, top, width, height;
+    int x, y, w, h;
+  };
+  // At 15 twips a pixel: 22.5 twips is 1.5 pixels (to 2), 37.5 is 2.5 (to 2), 52.5 is 3.5 (4).
+  const std::vector<Case> cases = {
+      {22.5, 37.5, 967.5, 292.5, 2, 2, 64, 20},
+      {52.5, 7.4, 15, 22.4, 4, 0, 1, 1},
+      {-22.5, -37.5, 240, 240, -2, -2, 16, 16},
+      {7680, 5760, 1920, 1920, 512, 384, 128, 128},
+  };
+  const platform::WindowId id = platform.CreateWindow(WindowKind::Character);
+  platform.ShowWindow(id);
+  for (const Case& c : cases) {
+    platform.MoveWindow(id, c.left, c.top, c.width, c.height);
+    Settle();
+    const Probe::Geometry g = probe.RootGeometry(platform.NativeWindow(id));
+    EXPECT_EQ(g.x, c.x);
+    EXPECT_EQ(g.y, c.y);
+    EXPECT_EQ(g.width, c.w);
+    EXPECT_EQ(g.height, c.h);
+    EXPECT_EQ(platform.Left(id), c.x * 15.0);
+    EXPECT_EQ(platform.Top(id), c.y * 15.0);
+    EXPECT_EQ(platform.Width(id), c.w * 15.0);
+    EXPECT_EQ(platform.Height(id), c.h * 15.0);
+  }
+  // One coordinate at a time, as the motion tick places a character.
+  platform.SetLeft(id, 1507.5);  // 100.5 pixels: to 100
+  platform.SetTop(id, 1522.5);   // 101.5 pixels: to 102
+  platform.SetWidth(id, 480);
+  platform.SetHeight(id, 487.5);  // 32.5: to 32
+  Settle();
+  const Probe::Geometry g = probe.RootGeometry(platform.NativeWindow(id));
+  EXPECT_EQ(g.x, 100);
+  EXPECT_EQ(g.y, 102);
+  EXPECT_EQ(g.width, 32);
+  EXPECT_EQ(g.height, 32);
+  EXPECT_EQ(platform.Left(id), 1500.0);
+  EXPECT_EQ(platform.Top(id), 1530.0);
+}
+
+TEST_F(WindowTest, EveryWindowCarriesTheProgramsClassAndProcess) {
+  const platform::WindowId character = Shown(WindowKind::Character, 0, 0, 300, 300);
+  const platform::WindowId handle = Shown(WindowKind::ControlHandle, 0, 0, 240, 240);
+  for (platform::WindowId id : {character, handle}) {
+    const xcb_window_t w = platform.NativeWindow(id);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(probe.Property(w, "WM_CLASS"), std::string("wisplet\0wisplet\0", 16));
+    const std::vector<std::uint32_t> pid = probe.Cardinals(w, "_NET_WM_PID");
+    ASSERT_EQ(pid.size(), 1u);
+    EXPECT_EQ(pid[0], static_cast<std::uint32_t>(getpid()));
+    EXPECT_TRUE(probe.Mapped(w));
+  }
+  // The picture store is never shown and needs no window on the screen.
+  const platform::WindowId store = platform.CreateWindow(WindowKind::Hidden);
+  EXPECT_EQ(platform.NativeWindow(store), 0u);
+  platform.MoveWindow(store, 1500, 855, 525, 495);
+  EXPECT_EQ(platform.Left(store), 1500.0);
+}
+
+std::size_t StackIndex(const std::vector<xcb_window_t>& stack, xcb_window_t w) {
+  return static_cast<std::size_t>(std::find(stack.begin(), stack.end(), w) - stack.begin());
+}
+
+TEST_F(WindowTest, TopmostCharactersStayAboveOtherWindows) {
+  const platform::WindowId first = Shown(WindowKind::Character, 150, 150, 600, 600);
+  const platform::WindowId second = Shown(WindowKind::Character, 300, 300, 600, 600);
+  const platform::WindowId handle = Shown(WindowKind::ControlHandle, 0, 0, 240, 240);
+  EXPECT_FALSE(platform.SetTopmost(platform.CreateWindow(WindowKind::Hidden)));
+  ASSERT_TRUE(platform.SetTopmost(first));
+  ASSERT_TRUE(platform.SetTopmost(second));
+  Settle();
+  const xcb_window_t a = platform.NativeWindow(first), b = platform.NativeWindow(second),
+                     h = platform.NativeWindow(handle);
+  std::vector<xcb_window_t> stack = probe.Stacking();
+  EXPECT_LT(StackIndex(stack, h), StackIndex(stack, a));
+  EXPECT_LT(StackIndex(stack, a), StackIndex(stack, b));
+
+  // Another program's window, mapped or raised later, goes beneath them again.
+  const xcb_window_t other = probe.CreateForeignWindow(100, 100, 200, 200);
+  const auto belowOurs = [&] {
+    Settle();
+    const std::vector<xcb_window_t> s = probe.Stacking();
+    return StackIndex(s, other) < StackIndex(s, a) && StackIndex(s, a) < StackIndex(s, b);
+  };
+  EXPECT_TRUE(RunEventsUntil(belowOurs, std::chrono::milliseconds(2000)));
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(probe.Raw(), other, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  xcb_flush(probe.Raw());
+  EXPECT_TRUE(RunEventsUntil(belowOurs, std::chrono::milliseconds(2000)));
+  // The handle is an ordinary window: it is not put back on top.
+  stack = probe.Stacking();
+  EXPECT_LT(StackIndex(stack, h), StackIndex(stack, other));
+  xcb_destroy_window(probe.Raw(), other);
+  xcb_flush(probe.Raw());
+}
+
+}  // namespace
+}  // namespace wisplet::x11test

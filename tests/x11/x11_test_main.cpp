@@ -1,0 +1,27 @@
+// The backend tests' entry: a display of their own, then Qt on it, then the tests.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "x11_test_support.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  wisplet::x11test::VirtualDisplay display(1024, 768);
+  if (!display.Ok()) {
+    std::fprintf(stderr, "cannot start Xvfb\n");
+    return 1;
+  }
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  return result;
+}

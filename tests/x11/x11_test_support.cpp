@@ -1,0 +1,257 @@
+// The test display, window manager, probe connection and helpers.
+#include "x11_test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/shape.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace wisplet::x11test {
+namespace {
+
+template <typename T>
+std::unique_ptr<T, decltype(&std::free)> Own(T* p) {
+  return {p, &std::free};
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, int keepFd) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int devnull = open("/dev/null", O_RDWR);
+  dup2(devnull, 0);
+  dup2(devnull, 1);
+  dup2(devnull, 2);
+  for (int fd = 3; fd < 256; ++fd)
+    if (fd != keepFd) close(fd);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // -displayfd: the server picks a free display and tells us its number.
+  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                "-nolisten", "tcp", "-noreset"},
+               fds[1]);
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 10000 && poll(&p, 1, 200) >= 0) {
+    if (!(p.revents & (POLLIN | POLLHUP))) continue;
+    char buffer[32];
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+    if (number.find('\n') != std::string::npos) break;
+  }
+  close(fds[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  if (number.empty()) return;
+  name_ = ":" + number;
+  setenv("DISPLAY", name_.c_str(), 1);
+}
+
+VirtualDisplay::~VirtualDisplay() { Stop(pid_); }
+
+WindowManager::WindowManager() {
+  pid_ = Spawn({"icewm"}, -1);
+  Probe probe;
+  const xcb_atom_t check = probe.Atom("_NET_SUPPORTING_WM_CHECK");
+  const xcb_atom_t workArea = probe.Atom("_NET_WORKAREA");
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 10000) {
+    if (!probe.Cardinals(probe.Root(), "_NET_SUPPORTING_WM_CHECK").empty() &&
+        !probe.Cardinals(probe.Root(), "_NET_WORKAREA").empty()) {
+      ok_ = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  (void)check;
+  (void)workArea;
+  // Let it finish drawing its taskbar before windows are judged against it.
+  RunEventsFor(std::chrono::milliseconds(300));
+}
+
+WindowManager::~WindowManager() {
+  Stop(pid_);
+  // A window manager that goes leaves its root properties behind.
+  Probe probe;
+  for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_SUPPORTED"})
+    xcb_delete_property(probe.Raw(), probe.Root(), probe.Atom(name));
+  std::free(xcb_get_input_focus_reply(probe.Raw(), xcb_get_input_focus(probe.Raw()), nullptr));
+}
+
+Probe::Probe() {
+  c_ = xcb_connect(nullptr, nullptr);
+  root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+}
+
+Probe::~Probe() { xcb_disconnect(c_); }
+
+xcb_atom_t Probe::Atom(const char* name) const {
+  auto reply = Own(xcb_intern_atom_reply(
+      c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : 0;
+}
+
+Probe::Geometry Probe::RootGeometry(xcb_window_t window) const {
+  Geometry g;
+  auto geometry = Own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr));
+  auto place = Own(xcb_translate_coordinates_reply(
+      c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr));
+  if (!geometry || !place) return g;
+  g.x = place->dst_x;
+  g.y = place->dst_y;
+  g.width = geometry->width;
+  g.height = geometry->height;
+  return g;
+}
+
+std::vector<xcb_rectangle_t> Probe::BoundingShape(xcb_window_t window) const {
+  auto reply = Own(xcb_shape_get_rectangles_reply(
+      c_, xcb_shape_get_rectangles(c_, window, XCB_SHAPE_SK_BOUNDING), nullptr));
+  if (!reply) return {};
+  const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+  return {r, r + xcb_shape_get_rectangles_rectangles_length(reply.get())};
+}
+
+std::string Probe::Property(xcb_window_t window, const char* name) const {
+  auto reply = Own(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+      nullptr));
+  if (!reply) return {};
+  const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+  const int bytes = xcb_get_property_value_length(reply.get());
+  return std::string(data, static_cast<std::size_t>(std::max(0, bytes)));
+}
+
+std::vector<std::uint32_t> Probe::Cardinals(xcb_window_t window, const char* name) const {
+  auto reply = Own(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+      nullptr));
+  if (!reply || reply->format != 32) return {};
+  const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+std::vector<xcb_window_t> Probe::Stacking() const {
+  auto reply = Own(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+  if (!reply) return {};
+  const xcb_window_t* w = xcb_query_tree_children(reply.get());
+  return {w, w + xcb_query_tree_children_length(reply.get())};
+}
+
+bool Probe::Mapped(xcb_window_t window) const {
+  auto reply = Own(xcb_get_window_attributes_reply(
+      c_, xcb_get_window_attributes(c_, window), nullptr));
+  return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+xcb_window_t Probe::CreateForeignWindow(int x, int y, int width, int height) const {
+  const xcb_window_t w = xcb_generate_id(c_);
+  const std::uint32_t values[] = {0x000000};
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                    static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+  xcb_map_window(c_, w);
+  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+  return w;
+}
+
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > limit.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void RunEventsFor(std::chrono::milliseconds time) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < time.count()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void XdotoolLater(int delayMs, const QStringList& arguments) {
+  QTimer::singleShot(delayMs, [arguments] { QProcess::startDetached("xdotool", arguments); });
+}
+
+bool Xdotool(const QStringList& arguments) {
+  return QProcess::execute("xdotool", arguments) == 0;
+}
+
+void WatchdogLater(int delayMs, bool* fired) {
+  QTimer::singleShot(delayMs, [fired] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      *fired = true;
+      w->close();
+    }
+  });
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wisplet-x11-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempFolder::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+  const std::string path = File(name);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+bool Convert(const QStringList& arguments) {
+  return QProcess::execute("convert", arguments) == 0;
+}
+
+}  // namespace wisplet::x11test

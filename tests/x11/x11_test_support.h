@@ -1,0 +1,103 @@
+// What the backend tests share: an X server of their own, a window manager on demand, a
+// second connection that reads back what the server holds, and small file helpers.
+#pragma once
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wisplet::x11test {
+
+// An Xvfb on a free display number, for the whole test executable; sets DISPLAY.
+class VirtualDisplay {
+ public:
+  VirtualDisplay(int width, int height);
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool Ok() const { return pid_ > 0 && !name_.empty(); }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// IceWM on the test display while the object lives.
+class WindowManager {
+ public:
+  WindowManager();
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
+// A connection of the test's own, to look at the server's state.
+class Probe {
+ public:
+  Probe();
+  ~Probe();
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+  xcb_connection_t* Raw() const { return c_; }
+  xcb_window_t Root() const { return root_; }
+  xcb_atom_t Atom(const char* name) const;
+
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Geometry RootGeometry(xcb_window_t window) const;  // position relative to the root
+  std::vector<xcb_rectangle_t> BoundingShape(xcb_window_t window) const;
+  std::string Property(xcb_window_t window, const char* name) const;  // raw bytes
+  std::vector<std::uint32_t> Cardinals(xcb_window_t window, const char* name) const;
+  std::vector<xcb_window_t> Stacking() const;  // the root's children, bottom first
+  bool Mapped(xcb_window_t window) const;
+  // A top-level window of this connection, mapped.
+  xcb_window_t CreateForeignWindow(int x, int y, int width, int height) const;
+
+ private:
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = 0;
+};
+
+// Runs Qt's events (and so the backend's) until done() holds or the time is up.
+bool RunEventsUntil(const std::function<bool()>& done,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+// Runs Qt's events for a while.
+void RunEventsFor(std::chrono::milliseconds time);
+// Starts xdotool with these arguments after delayMs, while the caller sits in a modal loop.
+void XdotoolLater(int delayMs, const QStringList& arguments);
+// Runs xdotool now and waits for it.
+bool Xdotool(const QStringList& arguments);
+// Closes every visible Qt window after delayMs, so that a modal test that failed to drive its
+// dialog still ends; fired reports whether that happened.
+void WatchdogLater(int delayMs, bool* fired);
+
+// A fresh temporary folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& Path() const { return path_; }
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// ImageMagick's convert; false when it failed.
+bool Convert(const QStringList& arguments);
+
+}  // namespace wisplet::x11test
