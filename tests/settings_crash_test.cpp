@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/ini_file.h"
 #include "platform/host/files.h"
@@ -93,6 +95,51 @@ TEST(SettingsCrash, KilledWriterLeavesTheOldOrTheNewFile) {
   EXPECT_GT(changed, 0);
   RecordProperty("KilledMidWrite", killedMidWrite);
   RecordProperty("ChangedByChild", changed);
+  fs::remove_all(folder);
+}
+
+TEST(SettingsCrash, TwoWritersAtOnceNeverMixTheirFiles) {
+  // Two copies of the program sharing a folder: each write is whole, though one may undo the
+  // other's (nothing is locked between a read and its write).
+  std::string pattern = (fs::temp_directory_path() / "wisplet-crash-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  const std::string path = (folder / "WISPLET.ini").string();
+  const std::string temp = host::TempPathFor(path);
+  const std::string values[2][2] = {{"1" + std::string(900, 'a'), "3" + std::string(1500, 'b')},
+                                    {"静止" + std::string(1100, 'c'), "浮遊" + std::string(600, 'd')}};
+  std::ofstream(path, std::ios::binary) << RealisticFile();
+  ASSERT_TRUE(IniWrite(path, "Char", "Count", values[0][0]));
+  ASSERT_TRUE(IniWrite(path, "Move", "Mode", values[1][0]));
+  std::vector<std::string> possible;
+  for (const std::string& count : values[0])
+    for (const std::string& mode : values[1])
+      possible.push_back(IniWriteText(IniWriteText(RealisticFile(), "Char", "Count", count).value(),
+                                      "Move", "Mode", mode)
+                             .value());
+
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> delayUs(0, 5000);
+  for (int round = 0; round < 300; ++round) {
+    pid_t children[2];
+    for (int which = 0; which < 2; ++which) {
+      children[which] = fork();
+      ASSERT_GE(children[which], 0);
+      if (children[which] == 0) {
+        for (int i = 0;; ++i)
+          IniWrite(path, which == 0 ? "Char" : "Move", which == 0 ? "Count" : "Mode",
+                   values[which][i % 2]);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    for (pid_t child : children) kill(child, SIGKILL);
+    for (pid_t child : children) ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string after = ReadBytes(path);
+    ASSERT_TRUE(std::find(possible.begin(), possible.end(), after) != possible.end())
+        << "round " << round << ": a file of " << after.size() << " bytes";
+    ASSERT_TRUE(IniWrite(path, "Char", "Count", values[0][round % 2]));
+    ASSERT_FALSE(fs::exists(fs::symlink_status(temp))) << "round " << round;
+  }
   fs::remove_all(folder);
 }
 

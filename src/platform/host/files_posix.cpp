@@ -74,6 +74,9 @@ enum class LockResult { Ours, Moved, Busy };
 LockResult LockTemp(int fd, const std::string& temp, int attempts) {
   for (int attempt = 1;; ++attempt) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    // A file system without locks (some network shares) must not stop every write; there
+    // only two programs writing the same file in the same moment are not kept apart.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) break;
     if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::Busy;
     if (attempt >= attempts) return LockResult::Busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
