@@ -1,0 +1,229 @@
+// The modal parts driven as a person would (xdotool): message boxes, the version dialog, the
+// popup menu opened by a right press, and the drag loop.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "platform/x11/x11_dialog.h"
+#include "platform/x11/x11_platform.h"
+#include "x11_test_support.h"
+
+namespace wisplet::x11test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::WindowKind;
+
+class Recorder : public platform::EventSink {
+ public:
+  void OnTimer(platform::TimerId) override { ++timers; }
+  void OnMouseDown(platform::WindowId window, int button, int, float x, float y) override {
+    ++presses;
+    lastWindow = window;
+    lastButton = button;
+    lastX = x;
+    lastY = y;
+    if (onPress) onPress(window, button);
+  }
+  int timers = 0, presses = 0, lastButton = 0;
+  platform::WindowId lastWindow = 0;
+  float lastX = 0, lastY = 0;
+  std::function<void(platform::WindowId, int)> onPress;
+};
+
+class ModalTest : public testing::Test {
+ protected:
+  ModalTest() {
+    platform.SetEventSink(&recorder);
+    Xdotool({"mousemove", "900", "700"});
+  }
+  ~ModalTest() override { EXPECT_FALSE(watchdogFired) << "a modal window had to be closed"; }
+
+  // A character window at the given pixels, shown and topmost.
+  platform::WindowId Character(int x, int y, int size) {
+    const platform::WindowId id = platform.CreateWindow(WindowKind::Character);
+    platform.MoveWindow(id, x * 15.0, y * 15.0, size * 15.0, size * 15.0);
+    platform.ShowWindow(id);
+    platform.SetTopmost(id);
+    platform.DoEvents();
+    platform.Conn().Sync();
+    return id;
+  }
+
+  platform::x11::X11Platform platform;
+  Recorder recorder;
+  Probe probe;
+  bool watchdogFired = false;
+};
+
+TEST_F(ModalTest, AMessageBoxClosesWithEnterAndHoldsOffTheMouseMeanwhile) {
+  const platform::WindowId w = Character(40, 40, 40);
+  const platform::TimerId timer = platform.CreateTimer();
+  platform.SetTimer(timer, 20, true);
+  XdotoolLater(400, {"mousemove", "60", "60", "click", "1"});
+  XdotoolLater(900, {"key", "Return"});
+  WatchdogLater(6000, &watchdogFired);
+  platform.ShowMessage("WISPLET", "対象となるフォルダが存在しません。", platform::MessageIcon::Error);
+  EXPECT_FALSE(watchdogFired);
+  // Timers went on while the box was open; the click did not reach the window.
+  EXPECT_GE(recorder.timers, 10);
+  RunEventsFor(200ms);
+  EXPECT_EQ(recorder.presses, 0);
+  // With the box gone the window takes presses again, in twips from its corner.
+  ASSERT_TRUE(Xdotool({"mousemove", "62", "63", "click", "1"}));
+  ASSERT_TRUE(RunEventsUntil([&] { return recorder.presses == 1; }));
+  EXPECT_EQ(recorder.lastWindow, w);
+  EXPECT_EQ(recorder.lastButton, platform::kButtonLeft);
+  EXPECT_EQ(recorder.lastX, 22 * 15.0f);
+  EXPECT_EQ(recorder.lastY, 23 * 15.0f);
+  ASSERT_TRUE(Xdotool({"click", "3"}));
+  ASSERT_TRUE(RunEventsUntil([&] { return recorder.presses == 2; }));
+  EXPECT_EQ(recorder.lastButton, platform::kButtonRight);
+  ASSERT_TRUE(Xdotool({"click", "2"}));
+  ASSERT_TRUE(RunEventsUntil([&] { return recorder.presses == 3; }));
+  EXPECT_EQ(recorder.lastButton, platform::kButtonMiddle);
+}
+
+platform::DialogModel VersionModel() {
+  platform::DialogModel model;
+  model.caption = "ﾊﾞｰｼﾞｮﾝ情報";
+  model.clientWidth = 3945;
+  model.clientHeight = 1140;
+  platform::DialogControl image;
+  image.kind = platform::DialogControl::Kind::Image;
+  image.name = "Image1";
+  image.left = 105, image.top = 195, image.width = 480, image.height = 480;
+  platform::DialogControl title;
+  title.kind = platform::DialogControl::Kind::Label;
+  title.name = "Label2(0)";
+  title.text = "WISPLET";
+  title.left = 645, title.top = 150, title.width = 2385, title.height = 285;
+  title.font = {"ＭＳ Ｐ明朝", 9.75, true};
+  platform::DialogControl ok;
+  ok.kind = platform::DialogControl::Kind::Button;
+  ok.name = "Command1";
+  ok.text = "OK";
+  ok.left = 3075, ok.top = 120, ok.width = 795, ok.height = 345;
+  ok.isDefault = true;
+  ok.closesDialog = true;
+  platform::DialogControl line;
+  line.kind = platform::DialogControl::Kind::Line;
+  line.left = 0, line.top = 885, line.width = 4000, line.height = 0;
+  line.thicknessPixels = 2;
+  line.colour = 0x808080;
+  model.controls = {image, title, ok, line};
+  return model;
+}
+
+TEST_F(ModalTest, TheVersionDialogIsPlacedWhereToldAndClosesWithEnterNotEsc) {
+  const platform::WindowId w = Character(40, 40, 40);
+  std::unique_ptr<platform::Dialog> dialog = platform.CreateDialog(VersionModel());
+  // Without a window manager there is no frame: the outer size is the client area's.
+  EXPECT_EQ(dialog->OuterWidth(), 3945.0f);
+  EXPECT_EQ(dialog->OuterHeight(), 1140.0f);
+  dialog->SetLeft((platform.ScreenWidth() - dialog->OuterWidth()) / 2);   // 5707.5: 380.5 px
+  dialog->SetTop((platform.ScreenHeight() - dialog->OuterHeight()) / 2);  // 5190: 346 px
+  QWidget& widget = static_cast<platform::x11::X11Dialog&>(*dialog).Widget();
+  const auto native = static_cast<xcb_window_t>(widget.winId());
+  Probe::Geometry placed;
+  bool openAfterEsc = false;
+  XdotoolLater(500, {"key", "Escape"});
+  XdotoolLater(700, {"mousemove", "60", "60", "click", "1"});
+  QTimer::singleShot(1100, [&] {
+    openAfterEsc = widget.isVisible();
+    placed = probe.RootGeometry(native);
+    QProcess::startDetached("xdotool", {"key", "Return"});
+  });
+  WatchdogLater(6000, &watchdogFired);
+  dialog->ShowModal();
+  EXPECT_FALSE(watchdogFired);
+  EXPECT_TRUE(openAfterEsc);
+  EXPECT_EQ(placed.x, 380);
+  EXPECT_EQ(placed.y, 346);
+  EXPECT_EQ(placed.width, 263);
+  EXPECT_EQ(placed.height, 76);
+  EXPECT_EQ(probe.Property(native, "WM_CLASS"), std::string("wisplet\0wisplet\0", 16));
+  RunEventsFor(200ms);
+  EXPECT_EQ(recorder.presses, 0);
+  (void)w;
+}
+
+TEST_F(ModalTest, TheMenuOpensFromARightPressAndTakesTheKeyboard) {
+  const std::vector<platform::MenuEntry> entries = {
+      {platform::MenuEntry::Kind::Command, "一体", false, 11, {}},
+      {platform::MenuEntry::Kind::Submenu,
+       "動作",
+       false,
+       0,
+       {{platform::MenuEntry::Kind::Command, "跳ねる", true, 21, {}},
+        {platform::MenuEntry::Kind::Command, "歩く", false, 22, {}}}},
+      {platform::MenuEntry::Kind::Separator, "", false, 0, {}},
+      {platform::MenuEntry::Kind::Command, "終了", false, 31, {}},
+  };
+  const platform::WindowId w = Character(40, 40, 40);
+  std::vector<std::optional<int>> chosen;
+  recorder.onPress = [&](platform::WindowId, int button) {
+    if (button == platform::kButtonRight) chosen.push_back(platform.PopupMenu(entries));
+  };
+  struct Case {
+    QStringList keys;
+    std::optional<int> command;
+  };
+  const std::vector<Case> cases = {
+      {{"Down", "Return"}, 11},
+      {{"Down", "Down", "Right", "Return"}, 21},
+      {{"Up", "Return"}, 31},
+      {{"Escape"}, std::nullopt},
+  };
+  WatchdogLater(15000, &watchdogFired);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(Xdotool({"mousemove", "60", "60", "click", "3"}));
+    QStringList keys = {"key", "--delay", "80"};
+    keys << cases[i].keys;
+    XdotoolLater(400, keys);
+    ASSERT_TRUE(RunEventsUntil([&] { return chosen.size() == i + 1; }));
+    EXPECT_EQ(chosen[i], cases[i].command);
+  }
+  (void)w;
+}
+
+TEST_F(ModalTest, ADragMovesTheWindowWithThePointerWhileTimersRun) {
+  const platform::WindowId w = Character(100, 100, 50);
+  const platform::WindowId other = Character(300, 300, 20);
+  const platform::TimerId timer = platform.CreateTimer();
+  int timersDuringDrag = 0;
+  bool returned = false;
+  recorder.onPress = [&](platform::WindowId window, int button) {
+    if (button != platform::kButtonLeft || window != w) return;
+    const int before = recorder.timers;
+    platform.RunMoveLoop(window);
+    timersDuringDrag = recorder.timers - before;
+    returned = true;
+  };
+  platform.SetTimer(timer, 20, true);
+  ASSERT_TRUE(Xdotool({"mousemove", "110", "110", "mousedown", "1"}));
+  XdotoolLater(300, {"mousemove", "150", "130"});
+  XdotoolLater(600, {"mousemove", "200", "165"});
+  XdotoolLater(900, {"mouseup", "1"});
+  ASSERT_TRUE(RunEventsUntil([&] { return returned; }));
+  platform.Conn().Sync();
+  const Probe::Geometry g = probe.RootGeometry(platform.NativeWindow(w));
+  EXPECT_EQ(g.x, 190);
+  EXPECT_EQ(g.y, 155);
+  EXPECT_EQ(platform.Left(w), 190 * 15.0);
+  EXPECT_EQ(platform.Top(w), 155 * 15.0);
+  EXPECT_GE(timersDuringDrag, 10);
+  EXPECT_EQ(probe.RootGeometry(platform.NativeWindow(other)).x, 300);
+
+  // With the button already up there is nothing to drag: the loop returns at once.
+  recorder.onPress = nullptr;
+  platform.RunMoveLoop(w);
+  EXPECT_EQ(platform.Left(w), 190 * 15.0);
+}
+
+}  // namespace
+}  // namespace wisplet::x11test
