@@ -1,0 +1,281 @@
+// The modal parts on real windows: the popup menu driven by the keyboard, message boxes and
+// the version dialog, each disabling the program's other windows while it is open.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/win32/popup_menu.h"
+#include "platform/win32/version_dialog.h"
+#include "tests/win32/win32_test_support.h"
+
+namespace wisplet::win32 {
+namespace {
+
+using platform::MenuEntry;
+
+MenuEntry Command(const std::string& caption, int command, bool checked = false) {
+  MenuEntry e;
+  e.caption = caption;
+  e.command = command;
+  e.checked = checked;
+  return e;
+}
+MenuEntry Separator() {
+  MenuEntry e;
+  e.kind = MenuEntry::Kind::Separator;
+  return e;
+}
+MenuEntry Submenu(const std::string& caption, std::vector<MenuEntry> children) {
+  MenuEntry e;
+  e.kind = MenuEntry::Kind::Submenu;
+  e.caption = caption;
+  e.children = std::move(children);
+  return e;
+}
+
+// The menu of the tests: a submenu with checked items, a separator, commands; 0 is a command
+// number like any other.
+std::vector<MenuEntry> TestMenu() {
+  return {Submenu("\xe6\x95\xb0(&N)", {Command("1", 10, true), Command("3", 11), Command("5", 0)}),
+          Separator(), Command("\xe3\x83\x90\xe3\x83\xbc\xe3\x82\xb8\xe3\x83\xa7\xe3\x83\xb3", 20),
+          Command("Exit", 21, true)};
+}
+
+// Whether the box shows an icon: a visible static control holding one (its number differs
+// between Windows and Wine).
+bool HasVisibleIcon(HWND box) {
+  bool found = false;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM lParam) -> BOOL {
+        const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+        if ((style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+            SendMessageW(child, STM_GETICON, 0, 0) != 0) {
+          *reinterpret_cast<bool*>(lParam) = true;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class Win32Modal : public ::testing::Test {
+ protected:
+  void SetUp() override { platform.SetEventSink(&sink); }
+  // Runs step on every tick of a 20 ms timer until it returns true (or 250 ticks pass).
+  void EveryTick(std::function<bool()> step) {
+    const platform::TimerId timer = platform.CreateTimer();
+    sink.onTimer = [this, timer, step](platform::TimerId id) {
+      ++ticks;
+      if (id == timer && (step() || ticks > 250)) platform.SetTimer(timer, 20, false);
+    };
+    platform.SetTimer(timer, 20, true);
+  }
+  Win32Platform platform{GetModuleHandleW(nullptr)};
+  testing::Sink sink;
+  int ticks = 0;
+};
+
+TEST_F(Win32Modal, MenuHasTheProgramsCaptionsChecksAndSubmenus) {
+  std::vector<int> commandOf;
+  HMENU menu = BuildPopupMenu(TestMenu(), commandOf);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menu), 4);
+  HMENU counts = GetSubMenu(menu, 0);
+  ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(GetMenuItemCount(counts), 3);
+  wchar_t text[64];
+  GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(text), L"\x6570(&N)");
+  GetMenuStringW(menu, 2, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(text), L"\x30D0\x30FC\x30B8\x30E7\x30F3");
+  EXPECT_TRUE(GetMenuState(counts, 0, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_FALSE(GetMenuState(counts, 1, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_TRUE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_TRUE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_CHECKED);
+  // Native numbers map back to the program's, in the order the commands appear.
+  EXPECT_EQ(commandOf, (std::vector<int>{10, 11, 0, 20, 21}));
+  DestroyMenu(menu);
+}
+
+TEST_F(Win32Modal, MenuIsDrivenByTheKeyboard) {
+  struct Case {
+    const char* what;
+    std::vector<WPARAM> keys;
+    std::optional<int> chosen;
+  };
+  const Case cases[] = {
+      {"Down selects the first item, Right opens it, Return chooses",
+       {VK_DOWN, VK_RIGHT, VK_RETURN}, 10},
+      {"within the submenu", {VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}, 0},
+      {"the separator is skipped", {VK_DOWN, VK_DOWN, VK_RETURN}, 20},
+      {"Esc chooses nothing", {VK_DOWN, VK_ESCAPE}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    // The keys wait in the queue; the menu's own loop reads them once it is open.
+    for (WPARAM key : c.keys) testing::PressKey(platform.OwnerWindow(), key);
+    EXPECT_EQ(platform.PopupMenu(TestMenu()), c.chosen) << c.what;
+    testing::PumpFor(platform, 20);
+  }
+}
+
+TEST_F(Win32Modal, MessageBoxShowsTextTitleAndIconWithTheOtherWindowsDisabled) {
+  const platform::WindowId character = platform.CreateWindow(platform::WindowKind::Character);
+  HWND hwnd = platform.NativeWindow(character);
+  for (auto icon : {platform::MessageIcon::Error, platform::MessageIcon::None}) {
+    bool seen = false, disabledMeanwhile = false, hasIcon = false;
+    std::wstring title, text;
+    EveryTick([&] {
+      const auto boxes = testing::ThreadWindowsOfClass(L"#32770");
+      if (boxes.empty()) return false;
+      seen = true;
+      disabledMeanwhile = !IsWindowEnabled(hwnd);
+      title = testing::WindowText(boxes[0]);
+      text = testing::WindowText(GetDlgItem(boxes[0], 0xFFFF));  // the message box's text
+      hasIcon = HasVisibleIcon(boxes[0]);
+      // Enter presses OK, the only button.
+      testing::PressKey(GetDlgItem(boxes[0], IDOK), VK_RETURN);
+      return true;
+    });
+    platform.ShowMessage("WISPLET",
+                         "\xe5\xaf\xbe\xe8\xb1\xa1\xe3\x81\xa8\xe3\x81\xaa\xe3\x82\x8b", icon);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_TRUE(IsWindowEnabled(hwnd)) << "enabled again afterwards";
+    EXPECT_EQ(title, L"WISPLET");
+    EXPECT_EQ(text, L"\x5BFE\x8C61\x3068\x306A\x308B");
+    EXPECT_EQ(hasIcon, icon == platform::MessageIcon::Error);
+  }
+}
+
+platform::DialogModel VersionModel() {
+  platform::DialogModel model;
+  model.caption = "\xef\xbe\x8a\xef\xbe\x9e\xef\xbd\xb0\xef\xbd\xbc\xef\xbe\x9e\xef\xbd\xae\xef\xbe\x9d\xe6\x83\x85\xe5\xa0\xb1";
+  model.clientWidth = 3945;
+  model.clientHeight = 1140;
+  platform::DialogControl image;
+  image.kind = platform::DialogControl::Kind::Image;
+  image.name = "Image1";
+  image.left = 105, image.top = 195, image.width = 480, image.height = 480;
+  platform::DialogControl title;
+  title.kind = platform::DialogControl::Kind::Label;
+  title.name = "Label2(0)";
+  title.text = "WISPLET";
+  title.left = 645, title.top = 150, title.width = 2385, title.height = 285;
+  title.font = {"Times New Roman", 9.75, true};
+  platform::DialogControl ok;
+  ok.kind = platform::DialogControl::Kind::Button;
+  ok.name = "Command1";
+  ok.text = "OK";
+  ok.left = 3075, ok.top = 120, ok.width = 795, ok.height = 345;
+  ok.font = {"Tahoma", 9, false};
+  ok.isDefault = true;
+  ok.closesDialog = true;
+  platform::DialogControl line;
+  line.kind = platform::DialogControl::Kind::Line;
+  line.left = 0, line.top = 885, line.width = 4000, line.height = 0;
+  line.thicknessPixels = 2;
+  model.controls = {image, title, ok, line};
+  return model;
+}
+
+TEST_F(Win32Modal, DialogHasAFixedFrameTheModelsClientSizeIconFontsAndDefaultButton) {
+  auto dialog = platform.CreateDialog(VersionModel());
+  auto* native = dynamic_cast<VersionDialog*>(dialog.get());
+  ASSERT_NE(native, nullptr);
+  HWND hwnd = native->Native();
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "created hidden, so that it can be placed first";
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  EXPECT_FALSE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  EXPECT_EQ(GetWindow(hwnd, GW_OWNER), platform.OwnerWindow()) << "owned: no taskbar entry";
+  EXPECT_EQ(testing::WindowText(hwnd), L"\xFF8A\xFF9E\xFF70\xFF7C\xFF9E\xFF6E\xFF9D\x60C5\x5831");
+  EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const float tppX = platform.TwipsPerPixelX(), tppY = platform.TwipsPerPixelY();
+  EXPECT_EQ(client.right, std::lround(3945 / tppX));
+  EXPECT_EQ(client.bottom, std::lround(1140 / tppY));
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  EXPECT_FLOAT_EQ(dialog->OuterWidth(), (outer.right - outer.left) * tppX);
+  EXPECT_FLOAT_EQ(dialog->OuterHeight(), (outer.bottom - outer.top) * tppY);
+  EXPECT_GT(dialog->OuterHeight(), client.bottom * tppY) << "the title bar counts";
+
+  dialog->SetLeft(150.0f);
+  dialog->SetTop(307.5f);  // 20.5 pixels: ties to even
+  GetWindowRect(hwnd, &outer);
+  EXPECT_EQ(outer.left, std::lround(150 / tppX));
+  EXPECT_EQ(outer.top, static_cast<LONG>(std::nearbyint(307.5f / tppY)));
+
+  // Controls: the first one in the model is the image, then the label and the button.
+  HWND label = GetDlgItem(hwnd, 1001);
+  HWND button = GetDlgItem(hwnd, 1002);
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(testing::WindowText(label), L"WISPLET");
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"Times New Roman");
+  EXPECT_EQ(font.lfWeight, FW_BOLD);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(font.lfHeight, -std::lround(9.75 * GetDeviceCaps(screen, LOGPIXELSY) / 72.0));
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+  RECT place;
+  GetWindowRect(button, &place);
+  MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&place), 2);
+  EXPECT_EQ(place.left, std::lround(3075 / tppX));
+  EXPECT_EQ(place.top, std::lround(120 / tppY));
+  EXPECT_EQ(place.right - place.left, std::lround(795 / tppX));
+}
+
+TEST_F(Win32Modal, DialogClosesWithEnterAndTheCloseButtonButNotWithEsc) {
+  const platform::WindowId character = platform.CreateWindow(platform::WindowKind::Character);
+  HWND other = platform.NativeWindow(character);
+  struct Case {
+    const char* what;
+    bool useCloseButton;
+  };
+  for (const Case& c : {Case{"Enter", false}, Case{"close button", true}}) {
+    auto dialog = platform.CreateDialog(VersionModel());
+    HWND hwnd = dynamic_cast<VersionDialog*>(dialog.get())->Native();
+    int step = 0;
+    bool openAfterEsc = false, otherDisabled = false;
+    int ticksInside = 0;
+    EveryTick([&] {
+      ++ticksInside;
+      if (!IsWindowVisible(hwnd)) return false;
+      HWND focus = GetFocus();
+      switch (step++) {
+        case 0:
+          otherDisabled = !IsWindowEnabled(other);
+          testing::PressKey(focus != nullptr ? focus : hwnd, VK_ESCAPE);
+          return false;
+        case 3:
+          openAfterEsc = IsWindowVisible(hwnd) != FALSE;
+          if (c.useCloseButton) {
+            PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+          } else {
+            testing::PressKey(focus != nullptr ? focus : hwnd, VK_RETURN);
+          }
+          return true;
+        default:
+          return false;
+      }
+    });
+    dialog->ShowModal();
+    EXPECT_TRUE(openAfterEsc) << c.what;
+    EXPECT_TRUE(otherDisabled) << c.what;
+    EXPECT_GE(ticksInside, 4) << c.what << ": timers go on while it is open";
+    EXPECT_FALSE(IsWindowVisible(hwnd)) << c.what;
+    EXPECT_TRUE(IsWindowEnabled(other)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace wisplet::win32
