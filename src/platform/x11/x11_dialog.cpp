@@ -149,9 +149,10 @@ float X11Dialog::OuterHeight() {
 }
 
 void X11Dialog::ShowModal() {
-  // move() places the frame's top-left corner, as the form's Left and Top do.
-  dialog_->move(PixelsFromTwips(left_, platform_.TwipsPerPixelX()),
-                PixelsFromTwips(top_, platform_.TwipsPerPixelY()));
+  // Left and Top place the frame's corner. The native window exists already, so Qt places
+  // the client area, and the window manager keeps it there and puts its frame around it.
+  dialog_->move(PixelsFromTwips(left_, platform_.TwipsPerPixelX()) + frame_[0],
+                PixelsFromTwips(top_, platform_.TwipsPerPixelY()) + frame_[2]);
   dialog_->setModal(true);
   QTimer::singleShot(0, dialog_.get(), [this] { dialog_->activateWindow(); });
   platform_.EnterModal();

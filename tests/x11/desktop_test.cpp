@@ -1,0 +1,227 @@
+// The desktop around the program: screen size and DPI, the work area behind the floor line,
+// and behaviour under a window manager with a taskbar (IceWM).
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <cstring>
+
+#include "platform/x11/x11_dialog.h"
+#include "platform/x11/x11_platform.h"
+#include "x11_test_support.h"
+
+namespace wisplet::x11test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::WindowKind;
+
+void SetRootProperty(const Probe& probe, const char* name, xcb_atom_t type, int format,
+                     const void* data, std::uint32_t count) {
+  xcb_change_property(probe.Raw(), XCB_PROP_MODE_REPLACE, probe.Root(), probe.Atom(name), type,
+                      static_cast<std::uint8_t>(format), count, data);
+  std::free(xcb_get_input_focus_reply(probe.Raw(), xcb_get_input_focus(probe.Raw()), nullptr));
+}
+
+void DeleteRootProperty(const Probe& probe, const char* name) {
+  xcb_delete_property(probe.Raw(), probe.Root(), probe.Atom(name));
+  std::free(xcb_get_input_focus_reply(probe.Raw(), xcb_get_input_focus(probe.Raw()), nullptr));
+}
+
+TEST(DesktopTest, MeasuresTheScreenInTwipsAtNinetySixDpi) {
+  platform::x11::X11Platform platform;
+  EXPECT_EQ(platform.TwipsPerPixelX(), 15.0f);
+  EXPECT_EQ(platform.TwipsPerPixelY(), 15.0f);
+  EXPECT_EQ(platform.ScreenWidth(), 1024 * 15.0f);
+  EXPECT_EQ(platform.ScreenHeight(), 768 * 15.0f);
+  // No window manager, no work area: the floor line is the screen's bottom.
+  EXPECT_EQ(platform.GetSystemMetrics(platform::SM_CYFULLSCREEN), 768);
+  EXPECT_EQ(platform.GetSystemMetrics(platform::SM_CYCAPTION), 0);
+}
+
+TEST(DesktopTest, TakesTwipsPerPixelFromTheDesktopsDpi) {
+  Probe probe;
+  const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t120\n";
+  SetRootProperty(probe, "RESOURCE_MANAGER", XCB_ATOM_STRING, 8, resources,
+                  sizeof resources - 1);
+  {
+    platform::x11::X11Platform platform;
+    EXPECT_EQ(platform.TwipsPerPixelX(), 12.0f);
+    EXPECT_EQ(platform.ScreenWidth(), 1024 * 12.0f);
+    const platform::WindowId w = platform.CreateWindow(WindowKind::Character);
+    platform.MoveWindow(w, 18, 30, 600, 606);  // 1.5, 2.5, 50, 50.5 pixels
+    platform.ShowWindow(w);
+    platform.DoEvents();
+    platform.Conn().Sync();
+    const Probe::Geometry g = probe.RootGeometry(platform.NativeWindow(w));
+    EXPECT_EQ(g.x, 2);
+    EXPECT_EQ(g.y, 2);
+    EXPECT_EQ(g.height, 50);
+    EXPECT_EQ(platform.Height(w), 600.0);
+  }
+  DeleteRootProperty(probe, "RESOURCE_MANAGER");
+}
+
+TEST(DesktopTest, FollowsTheWorkAreaOfTheCurrentDesktop) {
+  Probe probe;
+  platform::x11::X11Platform platform;
+  const std::uint32_t areas[] = {0, 0, 1024, 740, 0, 20, 1024, 700};
+  SetRootProperty(probe, "_NET_WORKAREA", XCB_ATOM_CARDINAL, 32, areas, 8);
+  const auto metric = [&] {
+    platform.DoEvents();
+    return platform.GetSystemMetrics(platform::SM_CYFULLSCREEN);
+  };
+  EXPECT_TRUE(RunEventsUntil([&] { return metric() == 740; }, 2000ms));
+  const std::uint32_t second = 1;
+  SetRootProperty(probe, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, 32, &second, 1);
+  EXPECT_TRUE(RunEventsUntil([&] { return metric() == 700; }, 2000ms));
+  DeleteRootProperty(probe, "_NET_WORKAREA");
+  DeleteRootProperty(probe, "_NET_CURRENT_DESKTOP");
+  EXPECT_TRUE(RunEventsUntil([&] { return metric() == 768; }, 2000ms));
+}
+
+TEST(DesktopTest, ANewResolutionCountsFromTheNextEventPass) {
+  Probe probe;
+  platform::x11::X11Platform platform;
+  // Xvfb keeps its size; the server's notice of a new one is what the backend goes by, so the
+  // test sends that notice itself.
+  const auto announce = [&](int width, int height) {
+    xcb_configure_notify_event_t notice;
+    std::memset(&notice, 0, sizeof notice);
+    notice.response_type = XCB_CONFIGURE_NOTIFY;
+    notice.event = probe.Root();
+    notice.window = probe.Root();
+    notice.width = static_cast<std::uint16_t>(width);
+    notice.height = static_cast<std::uint16_t>(height);
+    xcb_send_event(probe.Raw(), 0, probe.Root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&notice));
+    xcb_flush(probe.Raw());
+  };
+  announce(800, 600);
+  EXPECT_TRUE(RunEventsUntil(
+      [&] {
+        platform.DoEvents();
+        return platform.ScreenWidth() == 800 * 15.0f;
+      },
+      2000ms));
+  EXPECT_EQ(platform.ScreenHeight(), 600 * 15.0f);
+  EXPECT_EQ(platform.GetSystemMetrics(platform::SM_CYFULLSCREEN), 600);
+  announce(1024, 768);
+  EXPECT_TRUE(RunEventsUntil(
+      [&] {
+        platform.DoEvents();
+        return platform.ScreenHeight() == 768 * 15.0f;
+      },
+      2000ms));
+}
+
+// ---- under a window manager
+
+class WindowManagerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wm = std::make_unique<WindowManager>();
+    if (!wm->Ok()) GTEST_SKIP() << "IceWM did not start";
+    platform = std::make_unique<platform::x11::X11Platform>();
+  }
+  void TearDown() override {
+    platform.reset();
+    wm.reset();
+  }
+  std::unique_ptr<WindowManager> wm;
+  std::unique_ptr<platform::x11::X11Platform> platform;
+  Probe probe;
+};
+
+xcb_window_t Parent(const Probe& probe, xcb_window_t w) {
+  auto reply = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
+      xcb_query_tree_reply(probe.Raw(), xcb_query_tree(probe.Raw(), w), nullptr), &std::free);
+  return reply ? reply->parent : 0;
+}
+
+// The outermost frame a window manager put around a window.
+xcb_window_t TopLevel(const Probe& probe, xcb_window_t w) {
+  for (xcb_window_t parent = Parent(probe, w); parent != 0 && parent != probe.Root();
+       parent = Parent(probe, w))
+    w = parent;
+  return w;
+}
+
+TEST_F(WindowManagerTest, CharactersAndTheHandleStandExactlyWherePlacedWithoutFrames) {
+  const platform::WindowId handle = platform->CreateWindow(WindowKind::ControlHandle);
+  platform->MoveWindow(handle, 0, 0, 240, 240);
+  platform->ShowWindow(handle);
+  const platform::WindowId character = platform->CreateWindow(WindowKind::Character);
+  platform->MoveWindow(character, 7680, 5760, 960, 960);
+  platform->ShowWindow(character);
+  platform->SetTopmost(character);
+  RunEventsFor(300ms);
+  platform->Conn().Sync();
+  for (const auto& [id, x, y, size] :
+       {std::tuple{handle, 0, 0, 16}, std::tuple{character, 512, 384, 64}}) {
+    const xcb_window_t w = platform->NativeWindow(id);
+    // Not taken into a frame by the window manager, hence in no taskbar or pager either.
+    EXPECT_EQ(Parent(probe, w), probe.Root());
+    const Probe::Geometry g = probe.RootGeometry(w);
+    EXPECT_EQ(g.x, x);
+    EXPECT_EQ(g.y, y);
+    EXPECT_EQ(g.width, size);
+    EXPECT_TRUE(probe.Mapped(w));
+  }
+  // The taskbar at the bottom takes its share of the floor line's height.
+  const std::vector<std::uint32_t> area = probe.Cardinals(probe.Root(), "_NET_WORKAREA");
+  ASSERT_GE(area.size(), 4u);
+  EXPECT_LT(area[3], 768u);
+  EXPECT_EQ(platform->GetSystemMetrics(platform::SM_CYFULLSCREEN), static_cast<int>(area[3]));
+  // The topmost character is above the taskbar too.
+  const std::vector<xcb_window_t> stack = probe.Stacking();
+  EXPECT_EQ(stack.back(), platform->NativeWindow(character));
+}
+
+TEST_F(WindowManagerTest, TheDialogsOuterSizeIncludesTheFrameAndItOpensWhereCentred) {
+  platform::DialogModel model;
+  model.caption = "ﾊﾞｰｼﾞｮﾝ情報";
+  model.clientWidth = 3945;
+  model.clientHeight = 1140;
+  platform::DialogControl ok;
+  ok.kind = platform::DialogControl::Kind::Button;
+  ok.text = "OK";
+  ok.left = 3075, ok.top = 120, ok.width = 795, ok.height = 345;
+  ok.isDefault = true;
+  ok.closesDialog = true;
+  model.controls = {ok};
+  std::unique_ptr<platform::Dialog> dialog = platform->CreateDialog(model);
+  const float outerWidth = dialog->OuterWidth(), outerHeight = dialog->OuterHeight();
+  EXPECT_GT(outerWidth, 3945.0f);
+  EXPECT_GT(outerHeight, 1140.0f + 15 * 10);  // a title bar of some height
+  const float left = (platform->ScreenWidth() - outerWidth) / 2;
+  const float top = (platform->ScreenHeight() - outerHeight) / 2;
+  dialog->SetLeft(left);
+  dialog->SetTop(top);
+  QWidget& widget = static_cast<platform::x11::X11Dialog&>(*dialog).Widget();
+  const auto native = static_cast<xcb_window_t>(widget.winId());
+  Probe::Geometry frame, client;
+  std::vector<std::uint32_t> states;
+  QTimer::singleShot(900, [&] {
+    frame = probe.RootGeometry(TopLevel(probe, native));
+    client = probe.RootGeometry(native);
+    states = probe.Cardinals(native, "_NET_WM_STATE");
+    QProcess::startDetached("xdotool", {"key", "Return"});
+  });
+  bool watchdogFired = false;
+  WatchdogLater(6000, &watchdogFired);
+  dialog->ShowModal();
+  EXPECT_FALSE(watchdogFired) << "Enter did not close the dialog";
+  // The frame's corner is where the centring put it; the frame has the outer size.
+  EXPECT_NEAR(frame.x, left / 15, 1);
+  EXPECT_NEAR(frame.y, top / 15, 1);
+  EXPECT_EQ(frame.width * 15.0f, outerWidth);
+  EXPECT_EQ(frame.height * 15.0f, outerHeight);
+  EXPECT_EQ(client.width, 263);
+  const xcb_atom_t skipTaskbar = probe.Atom("_NET_WM_STATE_SKIP_TASKBAR");
+  EXPECT_NE(std::find(states.begin(), states.end(), skipTaskbar), states.end());
+}
+
+}  // namespace
+}  // namespace wisplet::x11test
