@@ -29,9 +29,6 @@ TEST(Cp932ToUtf8, ConvertsWindowsCodePage932AndRefusesInvalidBytes) {
       {"IBM extension", "\xfa\x5c", "纊"},
       {"NEC-selected IBM extension", "\xed\x40", "纊"},
       {"wave dash as Windows has it", "\x81\x60", "\uff5e"},
-      {"undefined single byte", "\x80", std::nullopt},
-      {"undefined A0", "a\xa0", std::nullopt},
-      {"undefined FD", "\xfd", std::nullopt},
       {"lead byte at the end", "ab\x81", std::nullopt},
       {"lead byte before a non-trail byte", "\x81\x20", std::nullopt},
   };
@@ -39,6 +36,14 @@ TEST(Cp932ToUtf8, ConvertsWindowsCodePage932AndRefusesInvalidBytes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Cp932ToUtf8(c.from), c.to);
   }
+#ifndef _WIN32
+  // glibc's table leaves these single bytes undefined (Windows gives them U+0080 and
+  // private-use characters).
+  for (const char* undefined : {"\x80", "a\xa0", "\xfd", "\xff"}) {
+    SCOPED_TRACE(undefined);
+    EXPECT_EQ(Cp932ToUtf8(undefined), std::nullopt);
+  }
+#endif
 }
 
 TEST(Utf8ToCp932, ConvertsExactlyOrFails) {
