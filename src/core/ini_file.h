@@ -21,9 +21,13 @@ IniEncoding DetectIniEncoding(std::string_view fileBytes);
 inline constexpr std::size_t kIniValueMaxBytes = 510;
 
 // The value of key in section of a file held in memory, in UTF-8, or the empty string when the
-// section or key is missing or the value cannot be converted. Section and key names are
-// trimmed of white space and match without regard to ASCII case; the value is trimmed of white
-// space and loses one pair of enclosing double quotes.
+// section or key is missing or the value cannot be converted. As the profile functions read
+// hand-written files: lines end in CR LF, LF or CR; a header runs from "[" to the line's last
+// "]"; a line whose first non-blank character is ";" is a comment; a key line without "="
+// holds an empty value; only a section's first occurrence counts, and in it a key's first
+// line. Names are trimmed of white space and match without regard to ASCII case (a double-byte
+// character's trail byte compared exactly); the value is trimmed of white space, loses one
+// pair of enclosing double quotes, ends at a NUL and is cut to kIniValueMaxBytes.
 std::string IniReadText(std::string_view fileBytes, std::string_view section, std::string_view key);
 
 // The file's new bytes after setting key in section to value (all UTF-8), or nullopt when the
