@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# The desktop benchmark: CPU time of the program and of the X server, and the program's peak RSS,
+# for five bouncing characters of 51 frames of 128 x 128 ("速い", "跳ねる"), beside a plain-xcb
+# reference doing the same requests and beside xpenguins; and the start-up time with 256 x 256
+# frames. Each measurement under a fresh Xvfb; subjects alternate; medians are reported.
+#
+#   scripts/bench-desktop.sh [--rounds N] [--seconds S] [--warmup S] [--variants] [--no-build]
+#                            [--keep]
+#     --rounds N    alternations (3; at least 3 for the reported medians)
+#     --seconds S   measured window of each run (40; at least 30)
+#     --warmup S    seconds between launch and the measured window (3)
+#     --variants    also measure the reference with the backend's other choices (mask shapes,
+#                   split moves, root events), to tell which one costs what
+#     --no-build    use what is built in build-bench
+#     --keep        leave the work folder (frames, settings, raw figures) in place
+# Environment: WISPLET_BENCH_BUILD (the build folder, default <repo>/build-bench).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${WISPLET_BENCH_BUILD:-$root/build-bench}"
+rounds=3 seconds=40 warmup=3 variants=0 build_it=1 keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --warmup) warmup="$2"; shift 2 ;;
+    --variants) variants=1; shift ;;
+    --no-build) build_it=0; shift ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--variants] [--no-build] [--keep]" >&2
+       exit 2 ;;
+  esac
+done
+
+for tool in Xvfb xpenguins iconv cmake ninja; do
+  command -v "$tool" >/dev/null || { echo "bench-desktop: $tool is missing" >&2; exit 1; }
+done
+
+work="$(mktemp -d /tmp/wisplet-bench.XXXXXX)"
+pids=()  # every process this script started and has not reaped yet
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pids=()
+  if [ "$keep" = 1 ]; then echo "bench-desktop: work folder kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+forget() {  # forget $1 from pids
+  local kept=() pid
+  for pid in "${pids[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+  pids=("${kept[@]}")
+}
+
+stop() {  # ends a process of ours by its id and reaps it
+  local pid="$1"
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  forget "$pid"
+}
+
+# ---- build
+if [ "$build_it" = 1 ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWISPLET_BENCH=ON \
+    -DWISPLET_TESTS=OFF >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; exit 1; }
+  ninja -C "$build" -j6 wisplet_make_frames wisplet_x11_reference wisplet_desktop_probe \
+    >"$work/build-tools.log" 2>&1 || { cat "$work/build-tools.log" >&2; exit 1; }
+  # The program may not build while its backend is being written; the rest is measured anyway.
+  ninja -C "$build" -j6 wisplet >"$work/build-program.log" 2>&1 ||
+    echo "bench-desktop: the program did not build (see $work/build-program.log); measuring the rest"
+fi
+tools="$build/bench/desktop"
+program="$build/program/wisplet"
+have_program=0
+[ -x "$program" ] && have_program=1
+
+# ---- workloads: a program folder with one character subfolder each
+settings() {  # writes the character settings file in code page 932, as the program reads it
+  printf '[Char]\r\nCount=5\r\n[Anim]\r\nMode=速い\r\n[Move]\r\nMode=跳ねる\r\n' |
+    iconv -f UTF-8 -t CP932 >"$1/WISPLET.ini"
+}
+for load in w5:128 startup:256; do
+  name="${load%%:*}" side="${load##*:}"
+  mkdir -p "$work/$name/bench"
+  "$tools/wisplet_make_frames" "$work/$name/bench" "$side" 51
+  settings "$work/$name/bench"
+  # The executable alone in the folder is a whole program: its folder is the program folder.
+  [ "$have_program" = 1 ] && cp "$program" "$work/$name/wisplet"
+done
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+clk_tck="$(getconf CLK_TCK)"
+
+cpu_ticks() {  # utime + stime of a process, in clock ticks (fields 14 and 15 after the name)
+  local stat
+  stat="$(cat "/proc/$1/stat")" || return 1
+  stat="${stat##*) }"
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo $(( ${12} + ${13} ))
+}
+
+now_ns() { date +%s%N; }
+
+# Starts a fresh Xvfb; sets xvfb_pid and display.
+start_xvfb() {
+  local fdfile="$work/display.$RANDOM"
+  : >"$fdfile"
+  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset 5>"$fdfile" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
+  [ -s "$fdfile" ] || { echo "bench-desktop: Xvfb did not start" >&2; exit 1; }
+  display=":$(head -n1 "$fdfile")"
+  rm -f "$fdfile"
+}
+
+# measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB" to $work/NAME.txt
+measure() {
+  local name="$1"; shift
+  start_xvfb
+  DISPLAY="$display" "$@" >"$work/$name.out" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  sleep "$warmup"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "bench-desktop: $name ended during the warm-up:" >&2
+    cat "$work/$name.out" >&2
+    stop "$xvfb_pid"
+    return 1
+  fi
+  local p0 x0 t0 p1 x1 t1 hwm
+  p0="$(cpu_ticks "$pid")" x0="$(cpu_ticks "$xvfb_pid")" t0="$(now_ns)"
+  sleep "$seconds"
+  p1="$(cpu_ticks "$pid")" x1="$(cpu_ticks "$xvfb_pid")" t1="$(now_ns)"
+  hwm="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
+  stop "$pid"
+  stop "$xvfb_pid"
+  awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v ns="$((t1 - t0))" -v hz="$clk_tck" \
+      -v kb="$hwm" 'BEGIN { s = ns / 1e9;
+        printf "%.3f %.3f %.1f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024 }' \
+      >>"$work/$name.txt"
+  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB\n' "$name" \
+    $(tail -n1 "$work/$name.txt")
+}
+
+startup() {  # one start-up time in ms, appended to $work/startup.txt
+  start_xvfb
+  local ms
+  if ms="$(DISPLAY="$display" "$tools/wisplet_desktop_probe" startup --timeout-ms 20000 -- \
+             "$work/startup/wisplet" 2>"$work/startup.err")"; then
+    echo "$ms" >>"$work/startup.txt"
+    printf '  %-22s %s ms\n' "start-up" "$ms"
+  else
+    echo "bench-desktop: start-up not seen: $(cat "$work/startup.err")" >&2
+  fi
+  stop "$xvfb_pid"
+}
+
+median() {  # median of column $2 of file $1
+  [ -s "$1" ] || { echo "n/a"; return; }
+  awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{ v[NR] = $1 }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+subjects=()
+[ "$have_program" = 1 ] && subjects+=(program)
+subjects+=(reference xpenguins)
+if [ "$variants" = 1 ]; then
+  subjects+=(reference_mask reference_split reference_rootev reference_all)
+fi
+run_subject() {
+  local ref="$tools/wisplet_x11_reference" folder="$work/w5/bench"
+  case "$1" in
+    program) measure program "$work/w5/wisplet" ;;
+    reference) measure reference "$ref" "$folder" ;;
+    xpenguins) measure xpenguins xpenguins -n 5 -m 50 ;;
+    reference_mask) measure reference_mask "$ref" --shape=mask "$folder" ;;
+    reference_split) measure reference_split "$ref" --split-move "$folder" ;;
+    reference_rootev) measure reference_rootev "$ref" --root-events "$folder" ;;
+    reference_all) measure reference_all "$ref" --shape=mask --split-move --root-events "$folder" ;;
+  esac
+}
+
+echo "bench-desktop: $rounds rounds of ${seconds} s (after ${warmup} s of warm-up), each under a fresh Xvfb 1280x800x24"
+for round in $(seq "$rounds"); do
+  echo "round $round"
+  for subject in "${subjects[@]}"; do run_subject "$subject"; done
+  [ "$have_program" = 1 ] && startup
+done
+
+# ---- the table
+row() {
+  printf '%-24s %10s %12s %12s\n' "$1" "$(median "$work/$2.txt" 1)" "$(median "$work/$2.txt" 2)" \
+    "$(median "$work/$2.txt" 3)"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
+verdict() {  # value, limit
+  awk -v v="$1" -v l="$2" 'BEGIN { if (v == "n/a") print "not measured"; else if (v + 0 <= l + 0) print "met"; else print "MISSED" }'
+}
+
+echo
+echo "Medians of $rounds runs, W5: 5 characters, 51 frames of 128 x 128, 80 ms steps, bounce, 50 ms ticks"
+printf '%-24s %10s %12s %12s\n' "" "CPU %" "X server %" "peak RSS MB"
+[ "$have_program" = 1 ] && row "program (wisplet)" program
+row "reference (plain xcb)" reference
+if [ "$variants" = 1 ]; then
+  row "  ref. + mask shapes" reference_mask
+  row "  ref. + split moves" reference_split
+  row "  ref. + root events" reference_rootev
+  row "  ref. + all three" reference_all
+fi
+row "xpenguins -n 5 -m 50" xpenguins
+
+if [ "$have_program" = 1 ]; then
+  cpu_ratio="$(ratio "$(median "$work/program.txt" 1)" "$(median "$work/reference.txt" 1)")"
+  x_ratio="$(ratio "$(median "$work/program.txt" 2)" "$(median "$work/reference.txt" 2)")"
+  rss="$(median "$work/program.txt" 3)"
+  start_ms="$(median "$work/startup.txt" 1)"
+  echo
+  printf '%-52s %8s  %-8s %s\n' "program CPU / reference CPU" "$cpu_ratio" "<= 1.3" "$(verdict "$cpu_ratio" 1.3)"
+  printf '%-52s %8s  %-8s %s\n' "X server under program / under reference" "$x_ratio" "<= 1.2" "$(verdict "$x_ratio" 1.2)"
+  printf '%-52s %8s  %-8s %s\n' "program peak RSS, MB" "$rss" "<= 32" "$(verdict "$rss" 32)"
+  printf '%-52s %8s  %-8s %s\n' "start-up to first character, ms (51 x 256 x 256)" "$start_ms" "<= 300" "$(verdict "$start_ms" 300)"
+else
+  echo
+  echo "The program was not measured: $program is not built."
+fi
