@@ -26,6 +26,28 @@ QColor FromColorRef(std::uint32_t bgr) {
                 static_cast<int>((bgr >> 16) & 0xff));
 }
 
+// The Windows faces the dialog names, mapped to the metric-alike IPA fonts (Debian's
+// fonts-ipafont) so that its lines fit their labels as they do on Windows.
+void SubstituteWindowsFaces() {
+  const struct {
+    const char* face;
+    QStringList substitutes;
+  } faces[] = {
+      {"ＭＳ Ｐゴシック", {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP"}},
+      {"MS PGothic", {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP"}},
+      {"ＭＳ ゴシック", {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP"}},
+      {"MS Gothic", {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP"}},
+      {"ＭＳ Ｐ明朝", {"IPAPMincho", "IPAPGothic", "Noto Serif CJK JP"}},
+      {"MS PMincho", {"IPAPMincho", "IPAPGothic", "Noto Serif CJK JP"}},
+      {"ＭＳ 明朝", {"IPAMincho", "IPAGothic", "Noto Serif CJK JP"}},
+      {"MS Mincho", {"IPAMincho", "IPAGothic", "Noto Serif CJK JP"}},
+  };
+  for (const auto& f : faces) {
+    const QString face = QString::fromUtf8(f.face);
+    if (QFont::substitutes(face).isEmpty()) QFont::insertSubstitutions(face, f.substitutes);
+  }
+}
+
 QFont FontOf(const DialogFont& font) {
   QFont f(QString::fromStdString(font.face));
   if (font.points > 0) f.setPointSizeF(font.points);
@@ -37,6 +59,7 @@ QFont FontOf(const DialogFont& font) {
 
 ModelDialog::ModelDialog(const DialogModel& model, double twipsPerPixel)
     : closeButton_(model.closeButton) {
+  SubstituteWindowsFaces();
   const auto px = [twipsPerPixel](int twips) { return PixelsFromTwips(twips, twipsPerPixel); };
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (model.closeButton) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
