@@ -53,7 +53,7 @@ platform::DialogModel VersionDialogModel() {
   model.controls.push_back(line2);
   model.controls.push_back(line3);
   model.controls.push_back(line4);
-  model.controls.push_back(Control(Kind::Label, "Label1", "A cheerful companion for your desktop.",
+  model.controls.push_back(Control(Kind::Label, "Label1", "A friend on your desktop.",
                                    780, 930, 2775, 225, {"ＭＳ Ｐゴシック", 9, false}));
   return model;
 }
