@@ -1,0 +1,31 @@
+// A virtual X server of the test's own: Xvfb on a display number it picks itself, 1024 x 768
+// at 24 bits, black root, ended with the object.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace wisplet::e2e {
+
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
+// Twips per pixel of the test screen: the program falls back to 96 DPI, Wine's default too.
+inline constexpr int kTwipsPerPixel = 15;
+
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  bool Ok() const { return !name_.empty(); }
+  const std::string& Name() const { return name_; }  // ":N"
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+}  // namespace wisplet::e2e

@@ -1,0 +1,175 @@
+// The fixture's display, program start and the person's actions.
+#include "e2e_fixture.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "e2e_process.h"
+
+namespace wisplet::e2e {
+
+void DesktopTest::SetUp() {
+  display_ = std::make_unique<VirtualDisplay>();
+  ASSERT_TRUE(display_->Ok()) << "Xvfb did not start";
+  probe_ = std::make_unique<Probe>(display_->Name());
+  ASSERT_TRUE(probe_->Ok()) << "cannot connect to " << display_->Name();
+  ASSERT_TRUE(std::filesystem::exists(launcher_.Executable()))
+      << "no program at " << launcher_.Executable();
+}
+
+void DesktopTest::TearDown() {
+  Stop(program_);
+  program_ = -1;
+  if (HasFailure()) {
+    std::ifstream log(folder_.LogPath());
+    std::stringstream text;
+    text << log.rdbuf();
+    if (!text.str().empty())
+      std::cerr << "--- program output ---\n" << text.str().substr(0, 4000) << "\n";
+  }
+  probe_.reset();
+  display_.reset();
+}
+
+void DesktopTest::StartProgram() {
+  program_ = launcher_.Start(folder_, display_->Name());
+  ASSERT_GT(program_, 0) << "the program did not start";
+}
+
+bool DesktopTest::ProgramRunning() {
+  if (program_ <= 0) return false;
+  int status = 0;
+  if (waitpid(program_, &status, WNOHANG) == 0) return true;
+  program_ = -1;
+  return false;
+}
+
+std::optional<int> DesktopTest::WaitProgramExit(milliseconds limit) {
+  const std::optional<int> status = WaitExit(program_, limit);
+  if (status) program_ = -1;
+  return status;
+}
+
+bool DesktopTest::WaitUntil(const std::function<bool()>& done, milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+std::optional<TopWindow> DesktopTest::Badge() const {
+  for (const TopWindow& w : probe_->ProgramWindows())
+    if (w.mapped && w.x == 0 && w.y == 0 && w.width == 16 && w.height == 16) return w;
+  return std::nullopt;
+}
+
+std::vector<TopWindow> DesktopTest::Characters(int width, int height) const {
+  std::vector<TopWindow> found;
+  for (const TopWindow& w : probe_->ProgramWindows())
+    if (w.mapped && w.width == width && w.height == height) found.push_back(w);
+  return found;
+}
+
+std::vector<TopWindow> DesktopTest::WaitForCharacters(std::size_t count, int width, int height,
+                                                      milliseconds limit) {
+  if (limit == milliseconds(0)) limit = launcher_.StartLimit();
+  std::vector<TopWindow> found;
+  WaitUntil([&] { return (found = Characters(width, height)).size() == count; }, limit);
+  return found;
+}
+
+std::vector<TopWindow> DesktopTest::OtherWindows(int characterWidth, int characterHeight) const {
+  std::vector<TopWindow> found;
+  for (const TopWindow& w : probe_->ProgramWindows()) {
+    if (!w.mapped) continue;
+    if (w.x == 0 && w.y == 0 && w.width == 16 && w.height == 16) continue;
+    if (w.width == characterWidth && w.height == characterHeight) continue;
+    found.push_back(w);
+  }
+  return found;
+}
+
+void DesktopTest::Xdotool(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  SpawnOptions options;
+  options.environment = {"DISPLAY=" + display_->Name()};
+  EXPECT_TRUE(e2e::Run(argv, options)) << "xdotool failed";
+}
+
+bool DesktopTest::OpenMenu(int characterWidth, int characterHeight, milliseconds limit) {
+  const std::size_t before = OtherWindows(characterWidth, characterHeight).size();
+  Xdotool({"mousemove", "5", "5", "click", "3"});
+  const bool opened = WaitUntil(
+      [&] { return OtherWindows(characterWidth, characterHeight).size() > before; }, limit);
+  // The menu takes keys once it has its grab, a moment after it is mapped.
+  if (opened) std::this_thread::sleep_for(milliseconds(launcher_.UnderWine() ? 400 : 150));
+  return opened;
+}
+
+void DesktopTest::Choose(const std::vector<int>& path, int characterWidth, int characterHeight) {
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(OpenMenu(characterWidth, characterHeight)) << "no menu opened on the badge";
+  // Down selects the first entry of the top level, Right opens a submenu with its first
+  // entry selected; further Downs walk on.
+  std::vector<std::string> keys = {"key", "--delay", "80", "Down"};
+  for (std::size_t level = 0; level < path.size(); ++level) {
+    if (level > 0) keys.push_back("Right");
+    for (int i = 0; i < path[level]; ++i) keys.push_back("Down");
+  }
+  keys.push_back("Return");
+  const std::vector<TopWindow> open = OtherWindows(characterWidth, characterHeight);
+  Xdotool(keys);
+  std::set<xcb_window_t> menus;
+  for (const TopWindow& w : open) menus.insert(w.id);
+  const bool closed = WaitUntil(
+      [&] {
+        for (const TopWindow& w : OtherWindows(characterWidth, characterHeight))
+          if (menus.count(w.id) != 0) return false;
+        return true;
+      },
+      milliseconds(3000));
+  ASSERT_TRUE(closed) << "the menu stayed open after Return";
+  // Whatever the command started (new sub-windows, a respawn) has then had its turn.
+  std::this_thread::sleep_for(milliseconds(launcher_.UnderWine() ? 300 : 100));
+}
+
+std::vector<Sample> DesktopTest::Track(const std::vector<xcb_window_t>& windows,
+                                       milliseconds duration) const {
+  std::vector<Sample> samples;
+  const auto start = Clock::now();
+  for (;;) {
+    const auto now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - start).count();
+    if (ms > static_cast<double>(duration.count())) break;
+    samples.push_back(Sample{ms, probe_->Places(windows)});
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return samples;
+}
+
+std::vector<std::pair<double, Mask>> DesktopTest::ShapeChanges(xcb_window_t window, int width,
+                                                               int height,
+                                                               milliseconds duration) const {
+  std::vector<std::pair<double, Mask>> changes;
+  const auto start = Clock::now();
+  for (;;) {
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (ms > static_cast<double>(duration.count())) break;
+    Mask shape = probe_->ShapeMask(window, width, height);
+    if (changes.empty() || !(changes.back().second == shape))
+      changes.emplace_back(ms, std::move(shape));
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return changes;
+}
+
+}  // namespace wisplet::e2e

@@ -1,0 +1,92 @@
+// The fixture of every end-to-end test: a fresh X server, a program folder of the test's
+// own, the program started there, and what a person does and sees: windows found, shapes
+// read, the menu driven with xdotool.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_display.h"
+#include "e2e_probe.h"
+#include "e2e_program.h"
+
+namespace wisplet::e2e {
+
+// Menu places, as indexes among the entries that the arrow keys stop on (separators are
+// skipped): the top level is 設定, お気に入り, バージョン情報, 終了.
+namespace menu {
+inline std::vector<int> Count(int i) { return {0, 0, i}; }     // 1, 3, 5
+inline std::vector<int> Location(int i) { return {0, 1, i}; }  // 中央, 乱数
+inline std::vector<int> Motion(int i) { return {0, 2, i}; }    // 静止, 直線, 浮遊, 跳ねる
+inline std::vector<int> Speed(int i) { return {0, 3, i}; }     // 遅い, 普通, 速い
+inline std::vector<int> Favourite(int i) { return {1, i}; }
+inline const std::vector<int> kVersion = {2};
+inline const std::vector<int> kExit = {3};
+}  // namespace menu
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Where a set of windows stood at one moment.
+struct Sample {
+  double ms = 0;  // since the tracking began
+  std::vector<std::optional<Place>> places;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  ProgramFolder& Folder() { return folder_; }
+  const Probe& X() const { return *probe_; }
+  const Launcher& Launch() const { return launcher_; }
+
+  void StartProgram();
+  bool ProgramRunning();
+  // The exit status once the program has ended by itself, or nothing.
+  std::optional<int> WaitProgramExit(milliseconds limit);
+
+  // Polls until done() holds or the time is up; tells whether it held.
+  static bool WaitUntil(const std::function<bool()>& done, milliseconds limit);
+
+  // The mapped 16 x 16 window at the screen's top-left corner.
+  std::optional<TopWindow> Badge() const;
+  // The mapped windows of the program with a character's size (frame 0's).
+  std::vector<TopWindow> Characters(int width, int height) const;
+  // Waits for exactly count characters of that size, after the start or a respawn.
+  std::vector<TopWindow> WaitForCharacters(std::size_t count, int width, int height,
+                                           milliseconds limit = milliseconds(0));
+  // Mapped program windows that are neither the badge nor of the given character size: the
+  // menus, the version dialog, message boxes.
+  std::vector<TopWindow> OtherWindows(int characterWidth, int characterHeight) const;
+
+  // Input as a person gives it.
+  void Xdotool(const std::vector<std::string>& arguments) const;
+  // Right-clicks the badge and waits for the menu; false when none opened.
+  bool OpenMenu(int characterWidth, int characterHeight, milliseconds limit = milliseconds(3000));
+  // Opens the menu and chooses the item at path with the keyboard; waits for the menus to go.
+  void Choose(const std::vector<int>& path, int characterWidth, int characterHeight);
+
+  // Samples the windows' places as fast as the server answers, for the given time.
+  std::vector<Sample> Track(const std::vector<xcb_window_t>& windows, milliseconds duration) const;
+  // The character's shape read over time, one entry per change: (ms, shape).
+  std::vector<std::pair<double, Mask>> ShapeChanges(xcb_window_t window, int width, int height,
+                                                    milliseconds duration) const;
+
+ private:
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<Probe> probe_;
+  ProgramFolder folder_;
+  Launcher launcher_ = Launcher::FromEnvironment();
+  pid_t program_ = -1;
+};
+
+}  // namespace wisplet::e2e

@@ -1,0 +1,179 @@
+// Reading the X server's state over plain xcb requests.
+#include "e2e_probe.h"
+
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace wisplet::e2e {
+namespace {
+
+template <typename T>
+std::unique_ptr<T, decltype(&std::free)> Own(T* p) {
+  return {p, &std::free};
+}
+
+std::string Lower(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+}  // namespace
+
+Probe::Probe(const std::string& display) {
+  c_ = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(c_)) {
+    xcb_disconnect(c_);
+    c_ = nullptr;
+    return;
+  }
+  root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+}
+
+Probe::~Probe() {
+  if (c_ != nullptr) xcb_disconnect(c_);
+}
+
+bool Probe::IsProgramClass(xcb_window_t window) const {
+  auto reply = Own(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+  if (!reply) return false;
+  const int length = xcb_get_property_value_length(reply.get());
+  const std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          static_cast<std::size_t>(std::max(0, length)));
+  // WM_CLASS holds the instance name, a NUL, the class name.
+  const std::string instance = Lower(value.substr(0, value.find('\0')));
+  return instance == "wisplet" || instance == "wisplet.exe";
+}
+
+std::vector<TopWindow> Probe::ProgramWindows() const {
+  std::vector<TopWindow> found;
+  auto tree = Own(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+  if (!tree) return found;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  for (int i = 0; i < count; ++i) {
+    xcb_window_t client = children[i];
+    if (!IsProgramClass(client)) {
+      // A frame of a window manager (or Wine's own wrapper) holds the client one level down.
+      auto inner = Own(xcb_query_tree_reply(c_, xcb_query_tree(c_, client), nullptr));
+      client = 0;
+      if (inner) {
+        const xcb_window_t* w = xcb_query_tree_children(inner.get());
+        for (int j = 0; j < xcb_query_tree_children_length(inner.get()); ++j)
+          if (IsProgramClass(w[j])) client = w[j];
+      }
+      if (client == 0) continue;
+    }
+    auto attributes = Own(xcb_get_window_attributes_reply(
+        c_, xcb_get_window_attributes(c_, children[i]), nullptr));
+    const std::optional<Place> place = PlaceOf(client);
+    if (!attributes || !place) continue;
+    TopWindow t;
+    t.id = client;
+    t.x = place->x;
+    t.y = place->y;
+    t.width = place->width;
+    t.height = place->height;
+    t.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    t.overrideRedirect = attributes->override_redirect != 0;
+    found.push_back(t);
+  }
+  return found;
+}
+
+std::vector<std::optional<Place>> Probe::Places(const std::vector<xcb_window_t>& windows) const {
+  std::vector<xcb_get_geometry_cookie_t> geometry;
+  std::vector<xcb_translate_coordinates_cookie_t> origin;
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  for (xcb_window_t w : windows) {
+    geometry.push_back(xcb_get_geometry(c_, w));
+    origin.push_back(xcb_translate_coordinates(c_, w, root_, 0, 0));
+    attributes.push_back(xcb_get_window_attributes(c_, w));
+  }
+  std::vector<std::optional<Place>> places;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    auto g = Own(xcb_get_geometry_reply(c_, geometry[i], nullptr));
+    auto o = Own(xcb_translate_coordinates_reply(c_, origin[i], nullptr));
+    auto a = Own(xcb_get_window_attributes_reply(c_, attributes[i], nullptr));
+    if (g && o && a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+      places.push_back(Place{o->dst_x, o->dst_y, g->width, g->height});
+    else
+      places.push_back(std::nullopt);
+  }
+  return places;
+}
+
+std::optional<Place> Probe::PlaceOf(xcb_window_t window) const {
+  auto g = Own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr));
+  auto o = Own(xcb_translate_coordinates_reply(
+      c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr));
+  if (!g || !o) return std::nullopt;
+  return Place{o->dst_x, o->dst_y, g->width, g->height};
+}
+
+std::vector<Rect> Probe::BoundingShape(xcb_window_t window) const {
+  auto reply = Own(xcb_shape_get_rectangles_reply(
+      c_, xcb_shape_get_rectangles(c_, window, XCB_SHAPE_SK_BOUNDING), nullptr));
+  if (!reply) return {};
+  const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+  std::vector<Rect> rects;
+  for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+    rects.push_back(Rect{r[i].x, r[i].y, r[i].width, r[i].height});
+  return rects;
+}
+
+void Probe::Grab() const {
+  xcb_grab_server(c_);
+  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+void Probe::Ungrab() const {
+  xcb_ungrab_server(c_);
+  xcb_flush(c_);
+}
+
+Screenshot Probe::Capture() const {
+  Screenshot shot;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+  shot.width = screen->width_in_pixels;
+  shot.height = screen->height_in_pixels;
+  shot.pixels.assign(static_cast<std::size_t>(shot.width) * shot.height, 0);
+  // In bands, so that no single reply outgrows the server's request limits.
+  constexpr int kBand = 64;
+  for (int top = 0; top < shot.height; top += kBand) {
+    const int rows = std::min(kBand, shot.height - top);
+    auto image = Own(xcb_get_image_reply(
+        c_,
+        xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, static_cast<std::int16_t>(top),
+                      static_cast<std::uint16_t>(shot.width), static_cast<std::uint16_t>(rows),
+                      0xFFFFFFFFu),
+        nullptr));
+    if (!image) return {};
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    const int length = xcb_get_image_data_length(image.get());
+    // Depth 24 travels as 32 bits a pixel, blue first on the little-endian servers we run.
+    const int stride = length / rows;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < shot.width && x * 4 + 3 < stride; ++x) {
+        const std::uint8_t* p = data + y * stride + x * 4;
+        shot.pixels[static_cast<std::size_t>(top + y) * shot.width + x] =
+            (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+      }
+  }
+  return shot;
+}
+
+xcb_window_t Probe::WindowUnderPointer(int* x, int* y) const {
+  auto reply = Own(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr));
+  if (!reply) return 0;
+  if (x != nullptr) *x = reply->root_x;
+  if (y != nullptr) *y = reply->root_y;
+  return reply->child;
+}
+
+}  // namespace wisplet::e2e

@@ -1,0 +1,70 @@
+// The test's own connection to the X server, reading back what a person would see: the
+// program's top-level windows, where they stand, their shapes and the screen's pixels.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_shape.h"
+
+namespace wisplet::e2e {
+
+struct TopWindow {
+  xcb_window_t id = 0;
+  int x = 0, y = 0, width = 0, height = 0;  // relative to the root
+  bool mapped = false;
+  bool overrideRedirect = false;
+};
+
+struct Place {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Place&) const = default;
+};
+
+// A screenshot of the root window as 0xRRGGBB values.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+class Probe {
+ public:
+  explicit Probe(const std::string& display);
+  ~Probe();
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+  bool Ok() const { return c_ != nullptr && !xcb_connection_has_error(c_); }
+
+  // The top-level windows whose WM_CLASS names the program: "wisplet" for the Linux build,
+  // "wisplet.exe" for the Windows one under Wine. A window manager's frame is looked through.
+  std::vector<TopWindow> ProgramWindows() const;
+  // Where each window stands now, in one round of requests; nothing for a window that is gone.
+  std::vector<std::optional<Place>> Places(const std::vector<xcb_window_t>& windows) const;
+  std::optional<Place> PlaceOf(xcb_window_t window) const;
+  // The bounding shape's rectangles, in the window's own pixels, as the server holds them.
+  std::vector<Rect> BoundingShape(xcb_window_t window) const;
+  Mask ShapeMask(xcb_window_t window, int width, int height) const {
+    return Mask::FromRects(width, height, BoundingShape(window));
+  }
+  // Holds other clients off while shape and pixels are read together.
+  void Grab() const;
+  void Ungrab() const;
+  Screenshot Capture() const;
+  // The top-level window under the pointer (0 for the bare root) and the pointer's place.
+  xcb_window_t WindowUnderPointer(int* x = nullptr, int* y = nullptr) const;
+
+ private:
+  bool IsProgramClass(xcb_window_t window) const;
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = 0;
+};
+
+}  // namespace wisplet::e2e

@@ -1,0 +1,35 @@
+// Pixel sets of window shapes.
+#include "e2e_shape.h"
+
+#include <algorithm>
+
+namespace wisplet::e2e {
+
+Mask Mask::FromRects(int width, int height, const std::vector<Rect>& rects) {
+  Mask m(width, height);
+  for (const Rect& r : rects)
+    for (int y = std::max(0, r.y); y < std::min(height, r.y + r.height); ++y)
+      for (int x = std::max(0, r.x); x < std::min(width, r.x + r.width); ++x) m.Set(x, y);
+  return m;
+}
+
+int Mask::Count() const { return static_cast<int>(std::count(bits_.begin(), bits_.end(), true)); }
+
+std::string Mask::Drawing() const {
+  std::string s = "\n";
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) s += At(x, y) ? '#' : '.';
+    s += '\n';
+  }
+  return s;
+}
+
+std::string Describe(const std::vector<Rect>& rects) {
+  std::string s;
+  for (const Rect& r : rects)
+    s += "(" + std::to_string(r.x) + "," + std::to_string(r.y) + ")-(" +
+         std::to_string(r.x + r.width) + "," + std::to_string(r.y + r.height) + ") ";
+  return s.empty() ? "none" : s;
+}
+
+}  // namespace wisplet::e2e
