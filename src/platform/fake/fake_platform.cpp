@@ -127,6 +127,11 @@ platform::WindowId FakePlatform::CreateWindow(platform::WindowKind kind) {
 void FakePlatform::DestroyWindow(platform::WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
+  if (!logging_) {
+    // A long run keeps no history, so windows come and go without a trace.
+    windows_.erase(it);
+    return;
+  }
   it->second.destroyed = true;
   it->second.visible = false;
   it->second.picture.reset();
@@ -318,7 +323,7 @@ void FakePlatform::EnterModal() { ++modalDepth_; }
 void FakePlatform::LeaveModal() { --modalDepth_; }
 
 std::optional<int> FakePlatform::PopupMenu(const std::vector<platform::MenuEntry>& entries) {
-  menus_.push_back(entries);
+  if (logging_) menus_.push_back(entries);
   Note("menu");
   if (!onMenu) return std::nullopt;
   return onMenu(entries);

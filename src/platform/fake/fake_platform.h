@@ -88,6 +88,8 @@ class FakePlatform : public platform::Platform {
   // The frame a window manager puts around a dialog, in pixels (added to its outer size).
   void SetDialogFrame(int extraWidth, int extraHeight) { dialogFrameW_ = extraWidth; dialogFrameH_ = extraHeight; }
   void FailNextSetWindowRegion() { failSetRegion_ = true; }
+  // Off for long runs: then nothing is kept as history, neither the log, nor the menus shown,
+  // nor the record of a destroyed window (Window() gives null for it).
   void SetLogging(bool on) { logging_ = on; }
 
   // ---- driving the program
