@@ -17,7 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Test executables run through Wine; every executable is linked statically, so Wine needs no
 # MinGW runtime DLLs beside them.
-find_program(WISPLET_WINE wine)
+find_program(WISPLET_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine)
 if(WISPLET_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WISPLET_WINE})
 endif()

@@ -10,7 +10,7 @@ work=$3
 
 rm -rf "$work"
 mkdir -p "$work/linux" "$work/windows" "$work/cp-linux" "$work/cp-windows"
-win() { wine "$windows_tool" "$1" "$(winepath -w "$2")"; }
+win() { "${WINE:-wine}" "$windows_tool" "$1" "$(winepath -w "$2")"; }
 
 "$linux_tool" write "$work/linux"
 win write "$work/windows"
