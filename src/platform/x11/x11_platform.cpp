@@ -88,7 +88,12 @@ X11Platform::~X11Platform() {
   xcb_flush(connection_->Raw());
 }
 
-void X11Platform::Flush() { xcb_flush(connection_->Raw()); }
+void X11Platform::Flush() {
+  for (WindowId id : unsentConfigures_)
+    if (Window* w = Find(id)) SendConfigure(*w);
+  unsentConfigures_.clear();
+  xcb_flush(connection_->Raw());
+}
 
 void X11Platform::DispatchEvents() {
   xcb_connection_t* c = connection_->Raw();
@@ -103,7 +108,7 @@ void X11Platform::DispatchEvents() {
     if (Window* w = Find(move_->window)) {
       w->x = move_->x;
       w->y = move_->y;
-      Configure(*w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
+      Configure(move_->window, *w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
     }
   }
   if (raisePending_) {
@@ -116,7 +121,7 @@ void X11Platform::DispatchEvents() {
     else if (!raiseTimer_->isActive())
       raiseTimer_->start(static_cast<int>(kRaiseGapMs - since));
   }
-  xcb_flush(c);
+  Flush();
 }
 
 void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
@@ -244,7 +249,7 @@ int X11Platform::RunEventLoop() {
 }
 
 void X11Platform::EndProgram() {
-  xcb_flush(connection_->Raw());
+  Flush();
   std::fflush(nullptr);
   ::_exit(0);
 }

@@ -100,6 +100,7 @@ class X11Platform final : public Platform {
     xcb_window_t xid = 0;  // 0: never shown, no X window
     std::int32_t x = 0, y = 0, width = 0, height = 0;  // pixels
     bool topmost = false;
+    std::uint16_t unsentConfigure = 0;  // geometry changed since the last flush
     std::shared_ptr<Picture> picture;  // kept so that its pixmap lives while shown
   };
   struct MoveState {
@@ -117,7 +118,10 @@ class X11Platform final : public Platform {
   };
 
   Window* Find(WindowId window);
-  void Configure(Window& w, std::uint16_t mask);
+  // Geometry changes wait for the end of the event pass, so that the motion tick's Left and
+  // Top go to the server as one move.
+  void Configure(WindowId id, Window& w, std::uint16_t mask);
+  void SendConfigure(Window& w);
   void DispatchEvents();
   void HandleEvent(const xcb_generic_event_t* event);
   void HandlePress(const xcb_button_press_event_t* event);
@@ -138,6 +142,7 @@ class X11Platform final : public Platform {
   std::unordered_map<WindowId, Window> windows_;
   std::unordered_map<xcb_window_t, WindowId> byNative_;
   WindowId nextWindow_ = 1;
+  std::vector<WindowId> unsentConfigures_;
   std::vector<WindowId> topmostOrder_;  // in the order they were made topmost
   // Top-level windows of other programs and the sibling each was last stacked above: a
   // change means a window may now cover the topmost characters.

@@ -66,8 +66,16 @@ void X11Platform::DestroyWindow(WindowId window) {
   if (move_ && move_->window == window) EndMove(false, 0, 0);
 }
 
-void X11Platform::Configure(Window& w, std::uint16_t mask) {
+void X11Platform::Configure(WindowId id, Window& w, std::uint16_t mask) {
   if (w.xid == 0) return;
+  if (w.unsentConfigure == 0) unsentConfigures_.push_back(id);
+  w.unsentConfigure |= mask;
+}
+
+void X11Platform::SendConfigure(Window& w) {
+  const std::uint16_t mask = w.unsentConfigure;
+  w.unsentConfigure = 0;
+  if (mask == 0 || w.xid == 0) return;
   // Coordinates travel as sign-extended 32-bit values of the server's 16-bit ones.
   std::uint32_t values[4];
   int n = 0;
@@ -88,35 +96,35 @@ void X11Platform::MoveWindow(WindowId window, double left, double top, double wi
   w->y = PixelsFromTwips(top, twipsPerPixel_);
   w->width = std::max(0, PixelsFromTwips(width, twipsPerPixel_));
   w->height = std::max(0, PixelsFromTwips(height, twipsPerPixel_));
-  Configure(*w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+  Configure(window, *w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                     XCB_CONFIG_WINDOW_HEIGHT);
 }
 
 void X11Platform::SetLeft(WindowId window, double left) {
   if (Window* w = Find(window)) {
     w->x = PixelsFromTwips(left, twipsPerPixel_);
-    Configure(*w, XCB_CONFIG_WINDOW_X);
+    Configure(window, *w, XCB_CONFIG_WINDOW_X);
   }
 }
 
 void X11Platform::SetTop(WindowId window, double top) {
   if (Window* w = Find(window)) {
     w->y = PixelsFromTwips(top, twipsPerPixel_);
-    Configure(*w, XCB_CONFIG_WINDOW_Y);
+    Configure(window, *w, XCB_CONFIG_WINDOW_Y);
   }
 }
 
 void X11Platform::SetWidth(WindowId window, double width) {
   if (Window* w = Find(window)) {
     w->width = std::max(0, PixelsFromTwips(width, twipsPerPixel_));
-    Configure(*w, XCB_CONFIG_WINDOW_WIDTH);
+    Configure(window, *w, XCB_CONFIG_WINDOW_WIDTH);
   }
 }
 
 void X11Platform::SetHeight(WindowId window, double height) {
   if (Window* w = Find(window)) {
     w->height = std::max(0, PixelsFromTwips(height, twipsPerPixel_));
-    Configure(*w, XCB_CONFIG_WINDOW_HEIGHT);
+    Configure(window, *w, XCB_CONFIG_WINDOW_HEIGHT);
   }
 }
 
@@ -141,8 +149,10 @@ double X11Platform::Height(WindowId window) {
 }
 
 void X11Platform::ShowWindow(WindowId window) {
-  const Window* w = Find(window);
-  if (w != nullptr && w->xid != 0) xcb_map_window(connection_->Raw(), w->xid);
+  Window* w = Find(window);
+  if (w == nullptr || w->xid == 0) return;
+  SendConfigure(*w);  // it appears where it was put, never first at 0, 0
+  xcb_map_window(connection_->Raw(), w->xid);
 }
 
 std::unique_ptr<Region> X11Platform::CreateRegion(const std::uint8_t* record,
@@ -187,6 +197,7 @@ bool X11Platform::SetTopmost(WindowId window) {
     const xcb_atom_t above = connection_->Atom()._NET_WM_STATE_ABOVE;
     connection_->AddNetWmStates(w->xid, {above});
   }
+  SendConfigure(*w);
   const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(connection_->Raw(), w->xid, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
   xcb_map_window(connection_->Raw(), w->xid);
@@ -284,7 +295,7 @@ void X11Platform::EndMove(bool atPointer, int rootX, int rootY) {
     if (Window* w = Find(move_->window)) {
       w->x = move_->x;
       w->y = move_->y;
-      Configure(*w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
+      Configure(move_->window, *w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
     }
   }
   move_->pending = false;
