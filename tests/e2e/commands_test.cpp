@@ -1,0 +1,217 @@
+// The menu's commands chosen with the keyboard, as a person does after a right-click on the
+// badge, and what they do on the screen and in the settings files.
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "e2e_characters.h"
+#include "e2e_fixture.h"
+
+namespace wisplet::e2e {
+namespace {
+
+class CommandTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    Folder().AddCharacter("Alpha", AlphaFrames());
+    Folder().AddCharacter("Beta", BetaFrames());
+  }
+  std::string CharSettings(const std::string& folder) {
+    return Folder().ReadFile(folder + "/WISPLET.ini").value_or("");
+  }
+};
+
+std::vector<double> Intervals(const std::vector<std::pair<double, Mask>>& changes) {
+  std::vector<double> gaps;
+  // The first entry is the shape already shown when watching began, not a change.
+  for (std::size_t i = 2; i < changes.size(); ++i)
+    gaps.push_back(changes[i].first - changes[i - 1].first);
+  return gaps;
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+TEST_F(CommandTest, SpeedChangesTheFrameRate) {
+  StartProgram();
+  std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
+  ASSERT_EQ(characters.size(), 1u);
+
+  Choose(menu::Speed(0), 32, 32);  // 遅い: 500 ms a frame
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Anim", "Mode"), Cp932("遅い"));
+  const std::vector<double> slow = Intervals(ShapeChanges(characters[0].id, 32, 32, milliseconds(2400)));
+
+  Choose(menu::Speed(2), 32, 32);  // 速い: 80 ms a frame
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Anim", "Mode"), Cp932("速い"));
+  const std::vector<double> fast = Intervals(ShapeChanges(characters[0].id, 32, 32, milliseconds(1200)));
+
+  ASSERT_GE(slow.size(), 2u);
+  ASSERT_GE(fast.size(), 5u);
+  // A timer never fires early; a busy machine only makes the steps later.
+  for (double gap : slow) EXPECT_GE(gap, 480) << "a slow frame came after only " << gap << " ms";
+  for (double gap : fast) EXPECT_GE(gap, 70) << "a fast frame came after only " << gap << " ms";
+  EXPECT_GT(Mean(slow), 3 * Mean(fast)) << "slow " << Mean(slow) << " ms, fast " << Mean(fast)
+                                        << " ms a frame";
+  // The speed changes the live character: it was not recreated.
+  characters = Characters(32, 32);
+  ASSERT_EQ(characters.size(), 1u);
+}
+
+TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
+  StartProgram();
+  ASSERT_EQ(WaitForCharacters(1, 32, 32).size(), 1u);
+
+  Choose(menu::Count(2), 32, 32);  // 5
+  if (HasFatalFailure()) return;
+  const std::vector<TopWindow> centred = WaitForCharacters(5, 32, 32, milliseconds(3000));
+  ASSERT_EQ(centred.size(), 5u);
+  for (const TopWindow& w : centred) {
+    EXPECT_EQ(w.x, 512);
+    EXPECT_EQ(w.y, 384);
+  }
+  EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Char", "Count"), "5");
+
+  // The spawn position is only stored: the characters stay as they are until the next spawn.
+  Choose(menu::Location(1), 32, 32);  // 乱数
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Location", "Mode"), Cp932("乱数"));
+  std::this_thread::sleep_for(milliseconds(300));
+  std::set<xcb_window_t> before;
+  for (const TopWindow& w : centred) before.insert(w.id);
+  const std::vector<TopWindow> unchanged = Characters(32, 32);
+  ASSERT_EQ(unchanged.size(), 5u);
+  for (const TopWindow& w : unchanged) {
+    EXPECT_EQ(before.count(w.id), 1u) << "a character was recreated";
+    EXPECT_EQ(w.x, 512);
+    EXPECT_EQ(w.y, 384);
+  }
+
+  // The same count again still recreates them, now at random places in the middle half.
+  Choose(menu::Count(2), 32, 32);
+  if (HasFatalFailure()) return;
+  std::vector<TopWindow> scattered;
+  WaitUntil(
+      [&] {
+        scattered = Characters(32, 32);
+        return scattered.size() == 5 && std::none_of(scattered.begin(), scattered.end(),
+                                                     [&](const TopWindow& w) { return before.count(w.id) != 0; });
+      },
+      milliseconds(3000));
+  ASSERT_EQ(scattered.size(), 5u);
+  std::set<std::pair<int, int>> places;
+  for (const TopWindow& w : scattered) {
+    EXPECT_EQ(before.count(w.id), 0u) << "an old character survived the respawn";
+    // Left from 3840 to 11519 twips, top from 2880 to 8639, rounded to pixels.
+    EXPECT_GE(w.x, 256);
+    EXPECT_LE(w.x, 768);
+    EXPECT_GE(w.y, 192);
+    EXPECT_LE(w.y, 576);
+    places.insert({w.x, w.y});
+  }
+  EXPECT_GT(places.size(), 1u) << "five random places all alike";
+
+  Choose(menu::Count(1), 32, 32);  // 3
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(WaitForCharacters(3, 32, 32, milliseconds(3000)).size(), 3u);
+  EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Char", "Count"), "3");
+}
+
+TEST_F(CommandTest, FavouriteSwitchesToAnotherFolderWithItsOwnSettings) {
+  Folder().WriteSettings("Beta/WISPLET.ini", {{"Char", "Count", "3"}});
+  StartProgram();
+  ASSERT_EQ(WaitForCharacters(1, 32, 32).size(), 1u);
+
+  Choose(menu::Favourite(1), 32, 32);  // Beta
+  if (HasFatalFailure()) return;
+  const std::vector<TopWindow> beta = WaitForCharacters(3, 24, 40, milliseconds(3000));
+  ASSERT_EQ(beta.size(), 3u);
+  EXPECT_TRUE(Characters(32, 32).empty()) << "Alpha's characters stayed";
+  const Mask frame0 = BetaFrames()[0].picture.Shape();
+  for (const TopWindow& w : beta) {
+    EXPECT_EQ(w.x, 512);
+    EXPECT_EQ(w.y, 384);
+    // A new character shows frame 0 for its first two steps.
+    const Mask shape = X().ShapeMask(w.id, 24, 40);
+    EXPECT_EQ(shape, frame0) << "seen:" << shape.Drawing();
+  }
+  EXPECT_EQ(SettingValue(Folder().ReadFile("WISPLET.ini").value_or(""), "Setting", "Folder"),
+            "Beta");
+  const std::string betaSettings = CharSettings("Beta");
+  EXPECT_EQ(SettingValue(betaSettings, "Char", "Count"), "3");
+  EXPECT_EQ(SettingValue(betaSettings, "Anim", "Mode"), Cp932("普通"));
+
+  Choose(menu::Favourite(0), 24, 40);  // back to Alpha
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(WaitForCharacters(1, 32, 32, milliseconds(3000)).size(), 1u);
+  EXPECT_TRUE(Characters(24, 40).empty());
+  EXPECT_EQ(SettingValue(Folder().ReadFile("WISPLET.ini").value_or(""), "Setting", "Folder"),
+            "Alpha");
+}
+
+TEST_F(CommandTest, VersionDialogIsCentredHoldsOffTheBadgeAndClosesWithEnter) {
+  StartProgram();
+  const std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
+  ASSERT_EQ(characters.size(), 1u);
+
+  Choose(menu::kVersion, 32, 32);
+  if (HasFatalFailure()) return;
+  std::vector<TopWindow> dialogs;
+  ASSERT_TRUE(WaitUntil([&] { return (dialogs = OtherWindows(32, 32)).size() == 1; },
+                        milliseconds(5000)))
+      << "no dialog appeared";
+  const TopWindow dialog = dialogs[0];
+  // With no window manager the dialog's window is its whole frame.
+  EXPECT_NEAR(dialog.x, (kScreenWidth - dialog.width) / 2.0, 1.0) << "width " << dialog.width;
+  EXPECT_NEAR(dialog.y, (kScreenHeight - dialog.height) / 2.0, 1.0) << "height " << dialog.height;
+
+  // The character goes on animating behind the modal dialog.
+  EXPECT_GE(ShapeChanges(characters[0].id, 32, 32, milliseconds(700)).size(), 2u);
+
+  // The badge takes no input while the dialog is open: a right-click opens no menu.
+  Xdotool({"mousemove", "5", "5", "click", "3"});
+  std::this_thread::sleep_for(milliseconds(800));
+  EXPECT_EQ(OtherWindows(32, 32).size(), 1u) << "a menu opened behind the modal dialog";
+
+  Xdotool({"key", "Return"});
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, milliseconds(3000)))
+      << "Enter did not close the dialog";
+  EXPECT_TRUE(ProgramRunning());
+
+  // Once it is closed the badge answers again.
+  ASSERT_TRUE(OpenMenu(32, 32)) << "the badge stayed dead after the dialog";
+  Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, milliseconds(3000)));
+}
+
+TEST_F(CommandTest, ExitEndsTheProgramAndWritesNothing) {
+  Folder().WriteSettings("Beta/WISPLET.ini", {{"Char", "Count", "3"}});
+  StartProgram();
+  ASSERT_EQ(WaitForCharacters(1, 32, 32).size(), 1u);
+  // Start-up has written what it writes once the characters are out.
+  const std::map<std::string, FileState> before = Folder().Files();
+
+  Choose(menu::kExit, 32, 32);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(WaitProgramExit(milliseconds(5000)).has_value()) << "the program went on running";
+  EXPECT_TRUE(X().ProgramWindows().empty() ||
+              std::none_of(X().ProgramWindows().begin(), X().ProgramWindows().end(),
+                           [](const TopWindow& w) { return w.mapped; }));
+  const std::map<std::string, FileState> after = Folder().Files();
+  EXPECT_EQ(after.size(), before.size()) << "files were added or removed";
+  for (const auto& [name, state] : before) {
+    const auto it = after.find(name);
+    ASSERT_NE(it, after.end()) << name << " is gone";
+    EXPECT_EQ(it->second.bytes, state.bytes) << name << " was changed";
+    EXPECT_EQ(it->second.modifiedNs, state.modifiedNs) << name << " was written";
+  }
+}
+
+}  // namespace
+}  // namespace wisplet::e2e
