@@ -182,7 +182,7 @@ TEST_F(WindowTest, TopmostCharactersStayAboveOtherWindows) {
   EXPECT_LT(StackIndex(stack, a), StackIndex(stack, b));
 
   // Another program's window, mapped or raised later, goes beneath them again.
-  const xcb_window_t other = probe.CreateForeignWindow(100, 100, 200, 200);
+  const xcb_window_t other = probe.CreateForeignWindow(0, 0, 200, 200);
   const auto belowOurs = [&] {
     Settle();
     const std::vector<xcb_window_t> s = probe.Stacking();

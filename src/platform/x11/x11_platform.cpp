@@ -48,18 +48,17 @@ X11Platform::X11Platform()
   screenHeight_ = connection_->Screen()->height_in_pixels;
   twipsPerPixel_ = static_cast<float>(1440.0 / LogicalDpi(*connection_));
 
-  // The root tells us of resolution changes (its own configure), of other programs' windows
-  // being raised or mapped (topmost characters go back on top) and of the work area.
-  const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                                   XCB_EVENT_MASK_PROPERTY_CHANGE;
+  // The root tells us of resolution changes (its own configure) and of the work area.
+  const std::uint32_t rootEvents =
+      XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, connection_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
   xcb_flush(c);
 
-  raiseTimer_ = std::make_unique<QTimer>();
-  raiseTimer_->setSingleShot(true);
-  QObject::connect(raiseTimer_.get(), &QTimer::timeout, [this] {
-    RaiseTopmost();
+  // A window raised over a character that was partly hidden already changes nothing the
+  // character is told of; the slow check finds it all the same.
+  coverCheck_ = std::make_unique<QTimer>();
+  QObject::connect(coverCheck_.get(), &QTimer::timeout, [this] {
+    if (TopmostCovered()) RaiseTopmost();
     Flush();
   });
   lastRaise_.start();
@@ -111,15 +110,12 @@ void X11Platform::DispatchEvents() {
       Configure(move_->window, *w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
     }
   }
-  if (raisePending_) {
-    raisePending_ = false;
-    // A window manager that answers our raise with one of its own must not make us spin.
+  if (coverCheckPending_) {
+    coverCheckPending_ = false;
+    // A window manager that answers our raise with one of its own must not make us spin:
+    // soon after a raise, the slow check takes over.
     constexpr qint64 kRaiseGapMs = 100;
-    const qint64 since = lastRaise_.elapsed();
-    if (since >= kRaiseGapMs)
-      RaiseTopmost();
-    else if (!raiseTimer_->isActive())
-      raiseTimer_->start(static_cast<int>(kRaiseGapMs - since));
+    if (lastRaise_.elapsed() >= kRaiseGapMs && TopmostCovered()) RaiseTopmost();
   }
   Flush();
 }
@@ -152,20 +148,14 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
         screenWidth_ = e->width;
         screenHeight_ = e->height;
         workAreaStale_ = true;
-      } else if (e->event == connection_->Root()) {
-        NoteForeignStacking(e->window, e->above_sibling, e->override_redirect, false);
       }
       break;
     }
-    case XCB_MAP_NOTIFY: {
-      const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-      if (e->event == connection_->Root())
-        NoteForeignStacking(e->window, 0, e->override_redirect, true);
-      break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-      const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-      foreignAbove_.erase(e->window);
+    case XCB_VISIBILITY_NOTIFY: {
+      // Something now hides part of a topmost character: perhaps another program's window.
+      const auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+      if (e->state != XCB_VISIBILITY_UNOBSCURED && byNative_.count(e->window) != 0)
+        coverCheckPending_ = true;
       break;
     }
     case XCB_PROPERTY_NOTIFY: {

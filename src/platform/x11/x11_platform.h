@@ -125,8 +125,10 @@ class X11Platform final : public Platform {
   void DispatchEvents();
   void HandleEvent(const xcb_generic_event_t* event);
   void HandlePress(const xcb_button_press_event_t* event);
-  void NoteForeignStacking(xcb_window_t window, xcb_window_t above, bool overrideRedirect,
-                           bool mapped);
+  // Whether a window of another program (not a menu or tooltip) stands above a topmost
+  // character: a few round trips, made only when a character's visibility changed and once a
+  // second.
+  bool TopmostCovered();
   void RaiseTopmost();
   void EndMove(bool atPointer, int rootX, int rootY);
   int WorkAreaHeight();
@@ -144,12 +146,9 @@ class X11Platform final : public Platform {
   WindowId nextWindow_ = 1;
   std::vector<WindowId> unsentConfigures_;
   std::vector<WindowId> topmostOrder_;  // in the order they were made topmost
-  // Top-level windows of other programs and the sibling each was last stacked above: a
-  // change means a window may now cover the topmost characters.
-  std::unordered_map<xcb_window_t, xcb_window_t> foreignAbove_;
-  bool raisePending_ = false;
+  bool coverCheckPending_ = false;
   QElapsedTimer lastRaise_;
-  std::unique_ptr<QTimer> raiseTimer_;
+  std::unique_ptr<QTimer> coverCheck_;
 
   std::unordered_map<TimerId, QTimer*> timers_;
   TimerId nextTimer_ = 1;

@@ -196,6 +196,12 @@ bool X11Platform::SetTopmost(WindowId window) {
     topmostOrder_.push_back(window);
     const xcb_atom_t above = connection_->Atom()._NET_WM_STATE_ABOVE;
     connection_->AddNetWmStates(w->xid, {above});
+    // Told when something hides part of it, to put it back on top.
+    const std::uint32_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                 XCB_EVENT_MASK_BUTTON_MOTION |
+                                 XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    xcb_change_window_attributes(connection_->Raw(), w->xid, XCB_CW_EVENT_MASK, &events);
+    if (!coverCheck_->isActive()) coverCheck_->start(1000);
   }
   SendConfigure(*w);
   const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
@@ -204,19 +210,34 @@ bool X11Platform::SetTopmost(WindowId window) {
   return true;
 }
 
-void X11Platform::NoteForeignStacking(xcb_window_t window, xcb_window_t above,
-                                      bool overrideRedirect, bool mapped) {
-  if (byNative_.count(window) != 0 || topmostOrder_.empty()) return;
-  // Menus, tooltips and other programs' popups are meant to be above everything.
-  if (overrideRedirect) return;
-  if (mapped) {
-    raisePending_ = true;
-    return;
+bool X11Platform::TopmostCovered() {
+  if (topmostOrder_.empty()) return false;
+  xcb_connection_t* c = connection_->Raw();
+  auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
+      xcb_query_tree_reply(c, xcb_query_tree(c, connection_->Root()), nullptr), &std::free);
+  if (!tree) return false;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  // The children come bottom first: everything above the lowest topmost character counts.
+  int lowest = count;
+  for (int i = 0; i < count && lowest == count; ++i) {
+    const auto it = byNative_.find(children[i]);
+    if (it == byNative_.end()) continue;
+    const Window* w = Find(it->second);
+    if (w != nullptr && w->topmost) lowest = i;
   }
-  const auto it = foreignAbove_.find(window);
-  if (it != foreignAbove_.end() && it->second == above) return;  // only moved or resized
-  foreignAbove_[window] = above;
-  raisePending_ = true;
+  std::vector<xcb_get_window_attributes_cookie_t> cookies;
+  for (int i = lowest + 1; i < count; ++i)
+    if (byNative_.count(children[i]) == 0)
+      cookies.push_back(xcb_get_window_attributes(c, children[i]));
+  bool covered = false;
+  for (const xcb_get_window_attributes_cookie_t& cookie : cookies) {
+    auto a = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>(
+        xcb_get_window_attributes_reply(c, cookie, nullptr), &std::free);
+    // Menus, tooltips and other programs' popups are meant to be above everything.
+    if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect) covered = true;
+  }
+  return covered;
 }
 
 void X11Platform::RaiseTopmost() {
