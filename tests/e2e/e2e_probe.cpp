@@ -168,6 +168,13 @@ Screenshot Probe::Capture() const {
   return shot;
 }
 
+void Probe::PaintDesktop(std::uint32_t rgb) const {
+  // A 24-bit TrueColor root takes the colour as its pixel value.
+  xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &rgb);
+  xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+  std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
 xcb_window_t Probe::WindowUnderPointer(int* x, int* y) const {
   auto reply = Own(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr));
   if (!reply) return 0;
