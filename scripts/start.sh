@@ -22,6 +22,7 @@ Xvfb :77 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e /tmp/.X11-unix/X77 ] && break; sleep 0.1; done
+DISPLAY=:77 xsetroot -solid '#3A6EA5' 2>/dev/null || true  # a desktop's colour behind the mascot
 DISPLAY=:77 "$exe" &
 app=$!
 sleep 6
