@@ -57,7 +57,7 @@ void Stop(pid_t pid) {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(int width, int height) {
+VirtualDisplay::VirtualDisplay(int width, int height, bool makeDefault) {
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -82,7 +82,7 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   if (number.empty()) return;
   name_ = ":" + number;
-  setenv("DISPLAY", name_.c_str(), 1);
+  if (makeDefault) setenv("DISPLAY", name_.c_str(), 1);
 }
 
 VirtualDisplay::~VirtualDisplay() { Stop(pid_); }
@@ -117,8 +117,8 @@ WindowManager::~WindowManager() {
   std::free(xcb_get_input_focus_reply(probe.Raw(), xcb_get_input_focus(probe.Raw()), nullptr));
 }
 
-Probe::Probe() {
-  c_ = xcb_connect(nullptr, nullptr);
+Probe::Probe(const char* display) {
+  c_ = xcb_connect(display, nullptr);
   root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
 }
 

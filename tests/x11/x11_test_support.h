@@ -15,10 +15,11 @@
 
 namespace wisplet::x11test {
 
-// An Xvfb on a free display number, for the whole test executable; sets DISPLAY.
+// An Xvfb on a free display number; the test executable's own one also becomes DISPLAY.
 class VirtualDisplay {
  public:
-  VirtualDisplay(int width, int height);
+  VirtualDisplay(int width, int height, bool makeDefault = true);
+  const std::string& Name() const { return name_; }
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -46,7 +47,7 @@ class WindowManager {
 // A connection of the test's own, to look at the server's state.
 class Probe {
  public:
-  Probe();
+  explicit Probe(const char* display = nullptr);
   ~Probe();
   Probe(const Probe&) = delete;
   Probe& operator=(const Probe&) = delete;

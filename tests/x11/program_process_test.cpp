@@ -1,0 +1,88 @@
+// The program as a process on a display of its own: it runs from a folder holding just the
+// executable and a character, and a lost display ends it without touching its settings.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "x11_test_support.h"
+
+namespace wisplet::x11test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The root's children that carry the program's class.
+int ProgramWindows(const Probe& probe) {
+  int n = 0;
+  for (xcb_window_t w : probe.Stacking())
+    if (probe.Property(w, "WM_CLASS") == std::string("wisplet\0wisplet\0", 16) && probe.Mapped(w))
+      ++n;
+  return n;
+}
+
+TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
+  TempFolder folder;
+  const fs::path programFolder = folder.Path();
+  fs::copy_file(WISPLET_EXECUTABLE, programFolder / "wisplet");
+  fs::create_directory(programFolder / "Dot");
+  ASSERT_TRUE(Convert({"-size", "12x10", "xc:#FFFFFF", "-fill", "#2040C0", "-draw",
+                       "rectangle 2,2 9,7", "-type", "TrueColor",
+                       "BMP3:" + QString::fromStdString((programFolder / "Dot" / "a.bmp").string())}));
+
+  auto display = std::make_unique<VirtualDisplay>(640, 480, false);
+  ASSERT_TRUE(display->Ok());
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", QString::fromStdString(display->Name()));
+  program.setProcessEnvironment(environment);
+  program.start(QString::fromStdString((programFolder / "wisplet").string()), {});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  {
+    Probe probe(display->Name().c_str());
+    // The handle and one character.
+    ASSERT_TRUE(RunEventsUntil([&] { return ProgramWindows(probe) == 2; }, 10000ms));
+  }
+  // Start-up has written its settings by now.
+  const fs::path settings[] = {programFolder / "WISPLET.ini", programFolder / "Dot" / "WISPLET.ini"};
+  std::vector<std::string> before;
+  std::vector<fs::file_time_type> times;
+  for (const fs::path& p : settings) {
+    ASSERT_TRUE(fs::exists(p)) << p;
+    before.push_back(Contents(p));
+    times.push_back(fs::last_write_time(p));
+  }
+  std::this_thread::sleep_for(50ms);
+
+  display.reset();
+  ASSERT_TRUE(program.waitForFinished(5000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(program.exitCode(), 0);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(Contents(settings[i]), before[i]);
+    EXPECT_EQ(fs::last_write_time(settings[i]), times[i]);
+  }
+  EXPECT_EQ(fs::directory_entry(programFolder).exists(), true);
+  // Nothing but the settings and the shipped files: no stray temporary file left behind.
+  int entries = 0;
+  for (const auto& e : fs::recursive_directory_iterator(programFolder)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 5);  // wisplet, WISPLET.ini, Dot, Dot/a.bmp, Dot/WISPLET.ini
+}
+
+}  // namespace
+}  // namespace wisplet::x11test
