@@ -17,4 +17,6 @@ build="${SOAK_BUILD_DIR:-$root/build/soak}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWISPLET_DESKTOP_BACKEND=none >/dev/null
 cmake --build "$build" -j "${SOAK_JOBS:-6}" --target wisplet_soak
-"$build/tests/soak/wisplet_soak" --hours "$hours" --seed "$seed"
+# Without malloc's per-thread cache its figure of bytes in use is exact.
+GLIBC_TUNABLES=glibc.malloc.tcache_count=0 \
+  "$build/tests/soak/wisplet_soak" --hours "$hours" --seed "$seed"

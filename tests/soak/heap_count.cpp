@@ -24,6 +24,7 @@ namespace {
 // The allocation functions take no context, so their count can only live at namespace scope;
 // the soak is single-threaded, and nothing but the functions below writes it.
 std::int64_t gLiveBlocks = 0;
+std::int64_t gLiveBytes = 0;
 
 }  // namespace
 }  // namespace wisplet::soak
@@ -48,7 +49,8 @@ const int kHooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, 
 }  // namespace
 
 HeapCount CurrentHeap() {
-  return {gLiveBlocks, static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes())};
+  const auto bytes = static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+  return {gLiveBlocks, bytes, bytes};
 }
 
 std::string HeapCountMethod() {
@@ -66,13 +68,17 @@ namespace {
 
 void* Allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
-  if (p != nullptr) ++gLiveBlocks;
+  if (p != nullptr) {
+    ++gLiveBlocks;
+    gLiveBytes += static_cast<std::int64_t>(malloc_usable_size(p));
+  }
   return p;
 }
 
 void Release(void* p) {
   if (p == nullptr) return;
   --gLiveBlocks;
+  gLiveBytes -= static_cast<std::int64_t>(malloc_usable_size(p));
   std::free(p);
 }
 
@@ -80,11 +86,11 @@ void Release(void* p) {
 
 HeapCount CurrentHeap() {
   const struct mallinfo2 info = mallinfo2();
-  return {gLiveBlocks, static_cast<std::int64_t>(info.uordblks + info.hblkhd)};
+  return {gLiveBlocks, gLiveBytes, static_cast<std::int64_t>(info.uordblks + info.hblkhd)};
 }
 
 std::string HeapCountMethod() {
-  return "replaced global operator new/delete (blocks) and malloc's bytes in use (mallinfo2)";
+  return "replaced global operator new/delete (blocks, bytes) and malloc's bytes in use (mallinfo2)";
 }
 
 }  // namespace wisplet::soak
