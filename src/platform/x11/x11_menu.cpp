@@ -42,7 +42,10 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
   QMenu menu;
   std::map<const QAction*, int> commands;
   AddEntries(menu, entries, commands);
+  // Like the window system's menu loop, the menu takes the program's mouse input while open.
+  EnterModal();
   const QAction* chosen = menu.exec(QCursor::pos());
+  LeaveModal();
   Flush();
   if (chosen == nullptr) return std::nullopt;
   const auto it = commands.find(chosen);
