@@ -87,6 +87,9 @@ REG
 wine regedit /S "$(winepath -w "$build/fonts.reg")" > /dev/null 2>&1
 wineserver -w
 
-# One Wine server for the whole run, so that each test executable starts quickly.
+# One Wine server for the whole run, so that each test executable starts quickly. Its system
+# processes start here, with their output going nowhere: started by the first test, they would
+# hold that test's output open and ctest would wait for them.
 wineserver -p
+wine reg query 'HKCU\Software\Wine' < /dev/null > /dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600
