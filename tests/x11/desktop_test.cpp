@@ -203,14 +203,15 @@ TEST_F(WindowManagerTest, TheDialogsOuterSizeIncludesTheFrameAndItOpensWhereCent
   const auto native = static_cast<xcb_window_t>(widget.winId());
   Probe::Geometry frame, client;
   std::vector<std::uint32_t> states;
-  QTimer::singleShot(900, [&] {
+  bool watchdogFired = false;
+  Later later;
+  later.Run(900, [&] {
     frame = probe.RootGeometry(TopLevel(probe, native));
     client = probe.RootGeometry(native);
     states = probe.Cardinals(native, "_NET_WM_STATE");
     QProcess::startDetached("xdotool", {"key", "Return"});
   });
-  bool watchdogFired = false;
-  WatchdogLater(6000, &watchdogFired);
+  later.Watchdog(6000, &watchdogFired);
   dialog->ShowModal();
   EXPECT_FALSE(watchdogFired) << "Enter did not close the dialog";
   // The frame's corner is where the centring put it; the frame has the outer size.

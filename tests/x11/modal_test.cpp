@@ -57,15 +57,16 @@ class ModalTest : public testing::Test {
   Recorder recorder;
   Probe probe;
   bool watchdogFired = false;
+  Later later;  // goes first, before what its actions refer to
 };
 
 TEST_F(ModalTest, AMessageBoxClosesWithEnterAndHoldsOffTheMouseMeanwhile) {
   const platform::WindowId w = Character(40, 40, 40);
   const platform::TimerId timer = platform.CreateTimer();
   platform.SetTimer(timer, 20, true);
-  XdotoolLater(400, {"mousemove", "60", "60", "click", "1"});
-  XdotoolLater(900, {"key", "Return"});
-  WatchdogLater(6000, &watchdogFired);
+  later.Xdotool(400, {"mousemove", "60", "60", "click", "1"});
+  later.Xdotool(900, {"key", "Return"});
+  later.Watchdog(6000, &watchdogFired);
   platform.ShowMessage("WISPLET", "対象となるフォルダが存在しません。", platform::MessageIcon::Error);
   EXPECT_FALSE(watchdogFired);
   // Timers went on while the box was open; the click did not reach the window.
@@ -130,14 +131,14 @@ TEST_F(ModalTest, TheVersionDialogIsPlacedWhereToldAndClosesWithEnterNotEsc) {
   const auto native = static_cast<xcb_window_t>(widget.winId());
   Probe::Geometry placed;
   bool openAfterEsc = false;
-  XdotoolLater(500, {"key", "Escape"});
-  XdotoolLater(700, {"mousemove", "60", "60", "click", "1"});
-  QTimer::singleShot(1100, [&] {
+  later.Xdotool(500, {"key", "Escape"});
+  later.Xdotool(700, {"mousemove", "60", "60", "click", "1"});
+  later.Run(1100, [&] {
     openAfterEsc = widget.isVisible();
     placed = probe.RootGeometry(native);
     QProcess::startDetached("xdotool", {"key", "Return"});
   });
-  WatchdogLater(6000, &watchdogFired);
+  later.Watchdog(6000, &watchdogFired);
   dialog->ShowModal();
   EXPECT_FALSE(watchdogFired);
   EXPECT_TRUE(openAfterEsc);
@@ -178,13 +179,13 @@ TEST_F(ModalTest, TheMenuOpensFromARightPressAndTakesTheKeyboard) {
       {{"Up", "Return"}, 31},
       {{"Escape"}, std::nullopt},
   };
-  WatchdogLater(15000, &watchdogFired);
+  later.Watchdog(15000, &watchdogFired);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(Xdotool({"mousemove", "60", "60", "click", "3"}));
     QStringList keys = {"key", "--delay", "80"};
     keys << cases[i].keys;
-    XdotoolLater(400, keys);
+    later.Xdotool(400, keys);
     ASSERT_TRUE(RunEventsUntil([&] { return chosen.size() == i + 1; }));
     EXPECT_EQ(chosen[i], cases[i].command);
   }
@@ -206,9 +207,9 @@ TEST_F(ModalTest, ADragMovesTheWindowWithThePointerWhileTimersRun) {
   };
   platform.SetTimer(timer, 20, true);
   ASSERT_TRUE(Xdotool({"mousemove", "110", "110", "mousedown", "1"}));
-  XdotoolLater(300, {"mousemove", "150", "130"});
-  XdotoolLater(600, {"mousemove", "200", "165"});
-  XdotoolLater(900, {"mouseup", "1"});
+  later.Xdotool(300, {"mousemove", "150", "130"});
+  later.Xdotool(600, {"mousemove", "200", "165"});
+  later.Xdotool(900, {"mouseup", "1"});
   ASSERT_TRUE(RunEventsUntil([&] { return returned; }));
   platform.Conn().Sync();
   const Probe::Geometry g = probe.RootGeometry(platform.NativeWindow(w));

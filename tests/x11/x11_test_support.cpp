@@ -215,16 +215,23 @@ void RunEventsFor(std::chrono::milliseconds time) {
   }
 }
 
-void XdotoolLater(int delayMs, const QStringList& arguments) {
-  QTimer::singleShot(delayMs, [arguments] { QProcess::startDetached("xdotool", arguments); });
-}
-
 bool Xdotool(const QStringList& arguments) {
   return QProcess::execute("xdotool", arguments) == 0;
 }
 
-void WatchdogLater(int delayMs, bool* fired) {
-  QTimer::singleShot(delayMs, [fired] {
+Later::Later() : context_(std::make_unique<QObject>()) {}
+Later::~Later() = default;
+
+void Later::Run(int delayMs, std::function<void()> action) {
+  QTimer::singleShot(delayMs, context_.get(), std::move(action));
+}
+
+void Later::Xdotool(int delayMs, const QStringList& arguments) {
+  Run(delayMs, [arguments] { QProcess::startDetached("xdotool", arguments); });
+}
+
+void Later::Watchdog(int delayMs, bool* fired) {
+  Run(delayMs, [fired] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible()) continue;
       *fired = true;

@@ -5,11 +5,13 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,13 +79,27 @@ bool RunEventsUntil(const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 // Runs Qt's events for a while.
 void RunEventsFor(std::chrono::milliseconds time);
-// Starts xdotool with these arguments after delayMs, while the caller sits in a modal loop.
-void XdotoolLater(int delayMs, const QStringList& arguments);
 // Runs xdotool now and waits for it.
 bool Xdotool(const QStringList& arguments);
-// Closes every visible Qt window after delayMs, so that a modal test that failed to drive its
-// dialog still ends; fired reports whether that happened.
-void WatchdogLater(int delayMs, bool* fired);
+
+// Things to do a little later, while the test sits in a modal loop; what has not happened when
+// the object goes (at the end of its test) never happens.
+class Later {
+ public:
+  Later();
+  ~Later();
+  Later(const Later&) = delete;
+  Later& operator=(const Later&) = delete;
+  void Run(int delayMs, std::function<void()> action);
+  // Starts xdotool with these arguments.
+  void Xdotool(int delayMs, const QStringList& arguments);
+  // Closes every visible Qt window, so that a modal test that failed to drive its dialog still
+  // ends; fired reports whether that happened.
+  void Watchdog(int delayMs, bool* fired);
+
+ private:
+  std::unique_ptr<QObject> context_;
+};
 
 // A fresh temporary folder, removed with the object.
 class TempFolder {
