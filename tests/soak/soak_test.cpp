@@ -6,6 +6,7 @@
 //   wisplet_soak [--hours H] [--seed S]   (default: one simulated hour)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +74,8 @@ class SoakTest : public ::testing::Test {
     }
 
     const std::uint64_t end = static_cast<std::uint64_t>(options_.hours * kHourMs);
-    // Heap counts once an hour, or every five minutes in a run of an hour or less.
-    const std::uint64_t every = options_.hours > 1 ? kHourMs : kHourMs / 12;
+    // Heap counts once an hour, or twelve times in a run of an hour or less.
+    const std::uint64_t every = options_.hours > 1 ? kHourMs : std::max<std::uint64_t>(end / 12, 1000);
     std::uint64_t nextCount = every;
     snapshots_.reserve(static_cast<std::size_t>(end / every) + 2);
     while (fake_.NowMs() < end && !fake_.Ended()) {
