@@ -65,12 +65,13 @@ X11Platform::X11Platform()
 
   notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c),
                                                 QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { DispatchEvents(); });
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated,
+                   [this] { DispatchEvents(true); });
   // xcb may have read events into its queue while sending or waiting for a reply; they must
   // not wait for the socket to become readable again.
   aboutToBlock_ = QObject::connect(QAbstractEventDispatcher::instance(),
                                    &QAbstractEventDispatcher::aboutToBlock,
-                                   [this] { DispatchEvents(); });
+                                   [this] { DispatchEvents(false); });
   // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
   qputenv("RESOURCE_NAME", "wisplet");
   QCoreApplication::setApplicationName(QStringLiteral("wisplet"));
@@ -94,9 +95,10 @@ void X11Platform::Flush() {
   xcb_flush(connection_->Raw());
 }
 
-void X11Platform::DispatchEvents() {
+void X11Platform::DispatchEvents(bool readSocket) {
   xcb_connection_t* c = connection_->Raw();
-  while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+  while (xcb_generic_event_t* event =
+             readSocket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c)) {
     HandleEvent(event);
     std::free(event);
   }
@@ -230,7 +232,7 @@ void X11Platform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
 void X11Platform::DoEvents() {
   Flush();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  DispatchEvents();
+  DispatchEvents(false);
 }
 
 int X11Platform::RunEventLoop() {

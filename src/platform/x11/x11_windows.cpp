@@ -299,7 +299,7 @@ void X11Platform::RunMoveLoop(WindowId window) {
       EndMove(now != nullptr, now ? now->root_x : 0, now ? now->root_y : 0);
   });
   watch.start(250);
-  DispatchEvents();
+  DispatchEvents(true);
   if (move_ && !move_->done) loop.exec();
   watch.stop();
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
