@@ -16,18 +16,18 @@ namespace {
 constexpr wchar_t kDialogClass[] = L"WispletVersionDialog";
 constexpr int kFirstControlId = 1000;  // clear of IDOK and IDCANCEL
 
-void RegisterDialogClass(HINSTANCE instance) {
+}  // namespace
+
+void VersionDialog::RegisterDialogClass(HINSTANCE instance) {
   WNDCLASSEXW dialogClass{};
   dialogClass.cbSize = sizeof dialogClass;
-  dialogClass.lpfnWndProc = DefWindowProcW;  // replaced per window once it exists
+  dialogClass.lpfnWndProc = VersionDialog::DialogProc;
   dialogClass.hInstance = instance;
   dialogClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   dialogClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   dialogClass.lpszClassName = kDialogClass;
   RegisterClassExW(&dialogClass);  // already registered on later dialogs
 }
-
-}  // namespace
 
 VersionDialog::VersionDialog(Win32Platform& platform, const platform::DialogModel& model)
     : platform_(platform) {
@@ -43,10 +43,8 @@ VersionDialog::VersionDialog(Win32Platform& platform, const platform::DialogMode
   hwnd_ = CreateWindowExW(exStyle, kDialogClass, host::Widen(model.caption).c_str(), style, 0, 0,
                           outer.right - outer.left, outer.bottom - outer.top,
                           model.showInTaskbar ? nullptr : platform.OwnerWindow(), nullptr,
-                          platform.Instance(), nullptr);
+                          platform.Instance(), this);
   if (hwnd_ == nullptr) return;
-  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DialogProc));
 
   bigIcon_ = platform.LoadProgramIcon(::GetSystemMetrics(SM_CXICON));
   smallIcon_ = platform.LoadProgramIcon(::GetSystemMetrics(SM_CXSMICON));
@@ -169,6 +167,11 @@ void VersionDialog::ShowModal() {
 void VersionDialog::Close() { open_ = false; }
 
 LRESULT CALLBACK VersionDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* created = static_cast<VersionDialog*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+    created->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+  }
   auto* self = reinterpret_cast<VersionDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);

@@ -33,6 +33,7 @@ class VersionDialog : public platform::Dialog {
     int thickness;
   };
 
+  static void RegisterDialogClass(HINSTANCE instance);
   static LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void AddControl(const platform::DialogControl& control, int id);
