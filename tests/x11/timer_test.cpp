@@ -58,26 +58,29 @@ TEST_F(TimerTest, FiresOnlyWhileEnabledWithAnInterval) {
   EXPECT_EQ(log.fired[running], before);
 }
 
-TEST_F(TimerTest, EnablingOrGivingAnIntervalCountsFromZero) {
+TEST_F(TimerTest, EnablingOrGivingANewIntervalCountsFromZero) {
   const platform::TimerId timer = platform.CreateTimer();
   platform.SetTimer(timer, 400, true);
   RunEventsFor(250ms);
-  // Without the restart it would fire at 400 ms.
-  platform.SetTimer(timer, 400, true);
+  // A new interval while running: without the restart it would fire at 400 or 450 ms.
+  platform.SetTimer(timer, 450, true);
   const qint64 restarted = log.clock.elapsed();
-  RunEventsFor(250ms);
+  RunEventsFor(300ms);
   EXPECT_EQ(log.fired[timer], 0);
+  // The same interval and state again change nothing: it fires 450 ms after the restart.
+  platform.SetTimer(timer, 450, true);
   ASSERT_TRUE(RunEventsUntil([&] { return log.fired[timer] > 0; }, 2000ms));
-  EXPECT_GE(log.last[timer] - restarted, 390);
+  EXPECT_GE(log.last[timer] - restarted, 440);
+  EXPECT_LT(log.last[timer] - restarted, 700);
 
   // Off and on again, as a handler does around its own work.
-  platform.SetTimer(timer, 400, false);
+  platform.SetTimer(timer, 450, false);
   RunEventsFor(100ms);
-  platform.SetTimer(timer, 400, true);
+  platform.SetTimer(timer, 450, true);
   const qint64 enabled = log.clock.elapsed();
   const int count = log.fired[timer];
   ASSERT_TRUE(RunEventsUntil([&] { return log.fired[timer] > count; }, 2000ms));
-  EXPECT_GE(log.last[timer] - enabled, 390);
+  EXPECT_GE(log.last[timer] - enabled, 440);
 }
 
 TEST_F(TimerTest, AHandlerMaySwitchOffOrDestroyItsOwnTimer) {

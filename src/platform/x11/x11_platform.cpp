@@ -52,7 +52,8 @@ X11Platform::X11Platform()
   const std::uint32_t rootEvents =
       XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, connection_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
-  xcb_flush(c);
+  // From here on no change of the screen can pass unnoticed.
+  connection_->Sync();
 
   // A window raised over a character that was partly hidden already changes nothing the
   // character is told of; the slow check finds it all the same.
@@ -222,9 +223,17 @@ void X11Platform::DestroyTimer(TimerId timer) {
 void X11Platform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
   const auto it = timers_.find(timer);
   if (it == timers_.end()) return;
-  // Every call that leaves the timer running hands it an interval, so it counts from zero.
-  it->second->stop();
-  if (enabled && intervalMs > 0) it->second->start(intervalMs);
+  QTimer* t = it->second;
+  const bool wasRunning = t->isActive();
+  const bool intervalChanged = t->interval() != intervalMs;
+  const bool running = enabled && intervalMs > 0;
+  if (!running) {
+    t->stop();
+    t->setInterval(std::max(0, intervalMs));
+  } else if (!wasRunning || intervalChanged) {
+    // Switched on, or given a new interval while running: the countdown starts from zero.
+    t->start(intervalMs);
+  }
 }
 
 // ---- events
