@@ -78,10 +78,39 @@ xdotool mouseup 1
 moved() { read -r x1 y1 < <(geometry); [ "$x1" -eq $((x0 + 60)) ] && [ "$y1" -eq $((y0 + 40)) ]; }
 wait_for 5 moved || fail "the drag left the character at $(geometry), wanted $((x0 + 60)) $((y0 + 40))"
 
+# The count command: Down selects the settings, Right opens them with the count submenu
+# selected, Right opens that with "1" selected, Down moves to "3", Return chooses it.
+xdotool mousemove 7 7 click 3
+sleep 1
+xdotool key Down Right Right Down Return
+three() { mapped > "$work/mapped.txt"; [ "$(grep -c " ${frame}+" "$work/mapped.txt")" -eq 3 ]; }
+wait_for 20 three || fail "the count command did not make three characters"
+grep -q 'Count=3' "$work/$name/WISPLET.ini" || fail "the count was not stored"
+
 # Exit: a right press on the badge, then Up (the last item, exit) and Return.
 xdotool mousemove 7 7 click 3
 sleep 1
 xdotool key Up Return
 ended() { ! kill -0 "$wine_pid" 2> /dev/null; }
 wait_for 15 ended || fail "the exit command did not end the program"
-echo "wisplet.exe under Wine: badge and character shown and shaped, drag followed, exit ended it"
+
+# A program folder without any character folder: the error message over the badge, and the
+# program ends when it is closed (with Return, its OK button).
+rm -rf "$work/empty"
+mkdir -p "$work/empty"
+cp "$exe" "$work/empty/wisplet.exe"
+(cd "$work/empty" && exec "$wine" wisplet.exe > "$work/wine-empty.log" 2>&1) &
+wine_pid=$!
+message_shown() {
+  mapped > "$work/mapped.txt"
+  grep -q ' 16x16+0+0$' "$work/mapped.txt" &&
+    grep -v -e ' 16x16+0+0$' -e ' 1x1+' "$work/mapped.txt" > "$work/boxes.txt"
+}
+wait_for 60 message_shown || fail "no message box over the badge in an empty program folder"
+box=$(awk '{print $1; exit}' "$work/boxes.txt")
+xwininfo -id "$box" | grep -q '"WISPLET"' || fail "the message box has another title"
+sleep 0.5
+xdotool key Return
+wait_for 15 ended || fail "closing the message did not end the program"
+[ ! -e "$work/empty/WISPLET.ini" ] || fail "an empty program folder got a settings file"
+echo "wisplet.exe under Wine: badge and character shown and shaped, drag followed, count command made three, exit ended it; an empty folder showed the message and ended"
