@@ -7,17 +7,18 @@
 #   scripts/bench-desktop.sh [--rounds N] [--seconds S] [--warmup S] [--variants] [--no-build]
 #                            [--keep]
 #     --rounds N    alternations (3; at least 3 for the reported medians)
-#     --seconds S   measured window of each run (40; at least 30)
+#     --seconds S   measured window of each run (60; at least 30)
 #     --warmup S    seconds between launch and the measured window (3)
-#     --variants    also measure the reference with the backend's other choices (mask shapes,
-#                   split moves, root events), to tell which one costs what
+#     --variants    also measure the reference with the program's other choices (mask shapes,
+#                   split moves, root events, one wake-up per character step), to tell which
+#                   one costs what
 #     --no-build    use what is built in build-bench
 #     --keep        leave the work folder (frames, settings, raw figures) in place
 # Environment: WISPLET_BENCH_BUILD (the build folder, default <repo>/build-bench).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${WISPLET_BENCH_BUILD:-$root/build-bench}"
-rounds=3 seconds=40 warmup=3 variants=0 build_it=1 keep=0
+rounds=3 seconds=60 warmup=3 variants=0 build_it=1 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
@@ -108,6 +109,17 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks (fields 14 and 15 af
   echo $(( ${12} + ${13} ))
 }
 
+# The same from the scheduler, in nanoseconds, summed over the process's threads: utime and
+# stime come in 10 ms ticks, too coarse for a program that uses a few ticks a second.
+cpu_ns() {
+  local total=0 task ns
+  for task in /proc/"$1"/task/*/schedstat; do
+    read -r ns _ <"$task" 2>/dev/null || continue
+    total=$((total + ns))
+  done
+  echo "$total"
+}
+
 now_ns() { date +%s%N; }
 
 # Starts a fresh Xvfb; sets xvfb_pid and display.
@@ -124,7 +136,8 @@ start_xvfb() {
   rm -f "$fdfile"
 }
 
-# measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB" to $work/NAME.txt
+# measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns)" to
+# $work/NAME.txt
 measure() {
   local name="$1"; shift
   start_xvfb
@@ -138,19 +151,21 @@ measure() {
     stop "$xvfb_pid"
     return 1
   fi
-  local p0 x0 t0 p1 x1 t1 hwm
-  p0="$(cpu_ticks "$pid")" x0="$(cpu_ticks "$xvfb_pid")" t0="$(now_ns)"
+  local p0 x0 pn0 xn0 t0 p1 x1 pn1 xn1 t1 hwm
+  p0="$(cpu_ticks "$pid")" x0="$(cpu_ticks "$xvfb_pid")"
+  pn0="$(cpu_ns "$pid")" xn0="$(cpu_ns "$xvfb_pid")" t0="$(now_ns)"
   sleep "$seconds"
-  p1="$(cpu_ticks "$pid")" x1="$(cpu_ticks "$xvfb_pid")" t1="$(now_ns)"
+  p1="$(cpu_ticks "$pid")" x1="$(cpu_ticks "$xvfb_pid")"
+  pn1="$(cpu_ns "$pid")" xn1="$(cpu_ns "$xvfb_pid")" t1="$(now_ns)"
   hwm="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
   stop "$pid"
   stop "$xvfb_pid"
   awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v ns="$((t1 - t0))" -v hz="$clk_tck" \
-      -v kb="$hwm" 'BEGIN { s = ns / 1e9;
-        printf "%.3f %.3f %.1f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024 }' \
-      >>"$work/$name.txt"
-  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB\n' "$name" \
-    $(tail -n1 "$work/$name.txt")
+      -v kb="$hwm" -v pn="$((pn1 - pn0))" -v xn="$((xn1 - xn0))" 'BEGIN { s = ns / 1e9;
+        printf "%.3f %.3f %.1f %.3f %.3f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024,
+               100 * pn / ns, 100 * xn / ns }' >>"$work/$name.txt"
+  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB  (scheduler: %6s %%, %6s %%)\n' \
+    "$name" $(tail -n1 "$work/$name.txt")
 }
 
 startup() {  # one start-up time in ms, appended to $work/startup.txt
@@ -176,7 +191,7 @@ subjects=()
 [ "$have_program" = 1 ] && subjects+=(program)
 subjects+=(reference xpenguins)
 if [ "$variants" = 1 ]; then
-  subjects+=(reference_mask reference_split reference_rootev reference_all)
+  subjects+=(reference_mask reference_split reference_rootev reference_stagger reference_all)
 fi
 run_subject() {
   local ref="$tools/wisplet_x11_reference" folder="$work/w5/bench"
@@ -187,7 +202,9 @@ run_subject() {
     reference_mask) measure reference_mask "$ref" --shape=mask "$folder" ;;
     reference_split) measure reference_split "$ref" --split-move "$folder" ;;
     reference_rootev) measure reference_rootev "$ref" --root-events "$folder" ;;
-    reference_all) measure reference_all "$ref" --shape=mask --split-move --root-events "$folder" ;;
+    reference_stagger) measure reference_stagger "$ref" --stagger "$folder" ;;
+    reference_all) measure reference_all "$ref" --shape=mask --split-move --root-events --stagger \
+                     "$folder" ;;
   esac
 }
 
@@ -200,8 +217,9 @@ done
 
 # ---- the table
 row() {
-  printf '%-24s %10s %12s %12s\n' "$1" "$(median "$work/$2.txt" 1)" "$(median "$work/$2.txt" 2)" \
-    "$(median "$work/$2.txt" 3)"
+  printf '%-24s %8s %12s %12s   %8s %12s\n' "$1" "$(median "$work/$2.txt" 1)" \
+    "$(median "$work/$2.txt" 2)" "$(median "$work/$2.txt" 3)" "$(median "$work/$2.txt" 4)" \
+    "$(median "$work/$2.txt" 5)"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
 verdict() {  # value, limit
@@ -210,14 +228,16 @@ verdict() {  # value, limit
 
 echo
 echo "Medians of $rounds runs, W5: 5 characters, 51 frames of 128 x 128, 80 ms steps, bounce, 50 ms ticks"
-printf '%-24s %10s %12s %12s\n' "" "CPU %" "X server %" "peak RSS MB"
+echo "CPU from /proc/<pid>/stat utime+stime; the last two columns from the scheduler (ns)"
+printf '%-24s %8s %12s %12s   %8s %12s\n' "" "CPU %" "X server %" "peak RSS MB" "CPU %" "X server %"
 [ "$have_program" = 1 ] && row "program (wisplet)" program
 row "reference (plain xcb)" reference
 if [ "$variants" = 1 ]; then
   row "  ref. + mask shapes" reference_mask
   row "  ref. + split moves" reference_split
   row "  ref. + root events" reference_rootev
-  row "  ref. + all three" reference_all
+  row "  ref. + staggered steps" reference_stagger
+  row "  ref. + all four" reference_all
 fi
 row "xpenguins -n 5 -m 50" xpenguins
 
@@ -226,9 +246,12 @@ if [ "$have_program" = 1 ]; then
   x_ratio="$(ratio "$(median "$work/program.txt" 2)" "$(median "$work/reference.txt" 2)")"
   rss="$(median "$work/program.txt" 3)"
   start_ms="$(median "$work/startup.txt" 1)"
+  cpu_ratio_ns="$(ratio "$(median "$work/program.txt" 4)" "$(median "$work/reference.txt" 4)")"
+  x_ratio_ns="$(ratio "$(median "$work/program.txt" 5)" "$(median "$work/reference.txt" 5)")"
   echo
   printf '%-52s %8s  %-8s %s\n' "program CPU / reference CPU" "$cpu_ratio" "<= 1.3" "$(verdict "$cpu_ratio" 1.3)"
   printf '%-52s %8s  %-8s %s\n' "X server under program / under reference" "$x_ratio" "<= 1.2" "$(verdict "$x_ratio" 1.2)"
+  printf '%-52s %8s\n' "  the same two from the scheduler's figures" "$cpu_ratio_ns, $x_ratio_ns"
   printf '%-52s %8s  %-8s %s\n' "program peak RSS, MB" "$rss" "<= 32" "$(verdict "$rss" 32)"
   printf '%-52s %8s  %-8s %s\n' "start-up to first character, ms (51 x 256 x 256)" "$start_ms" "<= 300" "$(verdict "$start_ms" 300)"
 else

@@ -9,6 +9,8 @@
 //     --shape=mask     each step sets a 1-bit mask pixmap made once per frame, as the backend does
 //     --split-move     a move is two ConfigureWindow requests, x then y, as SetLeft + SetTop are
 //     --root-events    also listens to the root's substructure, as the backend does
+//     --stagger        spreads the characters' steps over the interval, so that each step is a
+//                      wake-up and a flush of its own, as with one timer per character window
 //
 // The frames are the 24-bit BMP files of FOLDER (those the benchmark draws), sorted by name, at
 // most 51; the key colour is each frame's top-left pixel. Each frame is uploaded once as a
@@ -48,6 +50,7 @@ struct Options {
   bool maskShapes = false;
   bool splitMove = false;
   bool rootEvents = false;
+  bool stagger = false;
   std::string folder;
 };
 
@@ -244,6 +247,7 @@ class Reference {
       ch.xPos = static_cast<float>(Pixels(left) * kTwipsPerPixel);
       ch.yPos = static_cast<float>(Pixels(top) * kTwipsPerPixel);
       ch.nextStepMs = NowMs() + o_.animMs;
+      if (o_.stagger) ch.nextStepMs += static_cast<double>(o_.animMs) * i / o_.count;
       characters_.push_back(ch);
     }
     xcb_flush(c_);
@@ -413,6 +417,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (a == "--shape=mask") o.maskShapes = true;
     else if (a == "--split-move") o.splitMove = true;
     else if (a == "--root-events") o.rootEvents = true;
+    else if (a == "--stagger") o.stagger = true;
     else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
     else return false;
   }
@@ -428,7 +433,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s [--count N] [--anim MS] [--tick MS] [--shape=rects|mask] "
-                 "[--split-move] [--root-events] FOLDER\n",
+                 "[--split-move] [--root-events] [--stagger] FOLDER\n",
                  argv[0]);
     return 2;
   }
