@@ -2,6 +2,7 @@
 // the holding back of menu commands chosen inside another handler's yield.
 #include "core/program.h"
 
+#include <cstdlib>
 #include <exception>
 
 #include "core/frm_work.h"
@@ -119,6 +120,7 @@ void Program::Message(const std::string& text, platform::MessageIcon icon) {
 void Program::Fatal(const std::string& text, platform::MessageIcon icon) {
   Message(text, icon);
   platform_.EndProgram();
+  std::abort();  // never reached: ending the program does not return
 }
 
 frmView& Program::PictureStore() {

@@ -80,7 +80,6 @@ void mend_Click(Program& program) {
 }
 
 void mokiniiri_Click(Program& program, int index) {
-  platform::Platform& platform = program.Platform();
   MenuArray& favourites = program.menu.mokiniiri;
   program.frmWork.Timer1.SetEnabled(false);
   const std::size_t n = program.gViews.size();
