@@ -70,7 +70,7 @@ TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
 
   Choose(menu::Count(2), 32, 32);  // 5
   if (HasFatalFailure()) return;
-  const std::vector<TopWindow> centred = WaitForCharacters(5, 32, 32, milliseconds(3000));
+  const std::vector<TopWindow> centred = WaitForCharacters(5, 32, 32, Launch().Patience(milliseconds(3000)));
   ASSERT_EQ(centred.size(), 5u);
   for (const TopWindow& w : centred) {
     EXPECT_EQ(w.x, 512);
@@ -103,7 +103,7 @@ TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
         return scattered.size() == 5 && std::none_of(scattered.begin(), scattered.end(),
                                                      [&](const TopWindow& w) { return before.count(w.id) != 0; });
       },
-      milliseconds(3000));
+      Launch().Patience(milliseconds(3000)));
   ASSERT_EQ(scattered.size(), 5u);
   std::set<std::pair<int, int>> places;
   for (const TopWindow& w : scattered) {
@@ -119,7 +119,7 @@ TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
 
   Choose(menu::Count(1), 32, 32);  // 3
   if (HasFatalFailure()) return;
-  EXPECT_EQ(WaitForCharacters(3, 32, 32, milliseconds(3000)).size(), 3u);
+  EXPECT_EQ(WaitForCharacters(3, 32, 32, Launch().Patience(milliseconds(3000))).size(), 3u);
   EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Char", "Count"), "3");
 }
 
@@ -130,7 +130,7 @@ TEST_F(CommandTest, FavouriteSwitchesToAnotherFolderWithItsOwnSettings) {
 
   Choose(menu::Favourite(1), 32, 32);  // Beta
   if (HasFatalFailure()) return;
-  const std::vector<TopWindow> beta = WaitForCharacters(3, 24, 40, milliseconds(3000));
+  const std::vector<TopWindow> beta = WaitForCharacters(3, 24, 40, Launch().Patience(milliseconds(3000)));
   ASSERT_EQ(beta.size(), 3u);
   EXPECT_TRUE(Characters(32, 32).empty()) << "Alpha's characters stayed";
   const Mask frame0 = BetaFrames()[0].picture.Shape();
@@ -139,7 +139,7 @@ TEST_F(CommandTest, FavouriteSwitchesToAnotherFolderWithItsOwnSettings) {
     EXPECT_EQ(w.y, 384);
     // A new character shows frame 0 for its first two steps.
     const Mask shape = X().ShapeMask(w.id, 24, 40);
-    EXPECT_EQ(shape, frame0) << "seen:" << shape.Drawing();
+    EXPECT_EQ(shape, frame0);
   }
   EXPECT_EQ(SettingValue(Folder().ReadFile("WISPLET.ini").value_or(""), "Setting", "Folder"),
             "Beta");
@@ -149,7 +149,7 @@ TEST_F(CommandTest, FavouriteSwitchesToAnotherFolderWithItsOwnSettings) {
 
   Choose(menu::Favourite(0), 24, 40);  // back to Alpha
   if (HasFatalFailure()) return;
-  EXPECT_EQ(WaitForCharacters(1, 32, 32, milliseconds(3000)).size(), 1u);
+  EXPECT_EQ(WaitForCharacters(1, 32, 32, Launch().Patience(milliseconds(3000))).size(), 1u);
   EXPECT_TRUE(Characters(24, 40).empty());
   EXPECT_EQ(SettingValue(Folder().ReadFile("WISPLET.ini").value_or(""), "Setting", "Folder"),
             "Alpha");
@@ -164,12 +164,20 @@ TEST_F(CommandTest, VersionDialogIsCentredHoldsOffTheBadgeAndClosesWithEnter) {
   if (HasFatalFailure()) return;
   std::vector<TopWindow> dialogs;
   ASSERT_TRUE(WaitUntil([&] { return (dialogs = OtherWindows(32, 32)).size() == 1; },
-                        milliseconds(5000)))
+                        Launch().Patience(milliseconds(5000))))
       << "no dialog appeared";
   const TopWindow dialog = dialogs[0];
-  // With no window manager the dialog's window is its whole frame.
+  // Centred with its frame: with no window manager the dialog's X window is its whole frame.
+  // Under Wine it is the client area only, Wine's own title bar and borders being none of the
+  // server's; centring the frame puts the client area half a title bar below the middle.
   EXPECT_NEAR(dialog.x, (kScreenWidth - dialog.width) / 2.0, 1.0) << "width " << dialog.width;
-  EXPECT_NEAR(dialog.y, (kScreenHeight - dialog.height) / 2.0, 1.0) << "height " << dialog.height;
+  const double below = dialog.y - (kScreenHeight - dialog.height) / 2.0;
+  if (Launch().UnderWine()) {
+    EXPECT_GE(below, -1.0) << "height " << dialog.height;
+    EXPECT_LE(below, 16.0) << "height " << dialog.height;
+  } else {
+    EXPECT_NEAR(below, 0.0, 1.0) << "height " << dialog.height;
+  }
 
   // The character goes on animating behind the modal dialog.
   EXPECT_GE(ShapeChanges(characters[0].id, 32, 32, milliseconds(700)).size(), 2u);
@@ -180,14 +188,14 @@ TEST_F(CommandTest, VersionDialogIsCentredHoldsOffTheBadgeAndClosesWithEnter) {
   EXPECT_EQ(OtherWindows(32, 32).size(), 1u) << "a menu opened behind the modal dialog";
 
   Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, milliseconds(3000)))
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, Launch().Patience(milliseconds(3000))))
       << "Enter did not close the dialog";
   EXPECT_TRUE(ProgramRunning());
 
   // Once it is closed the badge answers again.
   ASSERT_TRUE(OpenMenu(32, 32)) << "the badge stayed dead after the dialog";
   Xdotool({"key", "Escape"});
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, milliseconds(3000)));
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, Launch().Patience(milliseconds(3000))));
 }
 
 TEST_F(CommandTest, ExitEndsTheProgramAndWritesNothing) {
@@ -199,7 +207,7 @@ TEST_F(CommandTest, ExitEndsTheProgramAndWritesNothing) {
 
   Choose(menu::kExit, 32, 32);
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(WaitProgramExit(milliseconds(5000)).has_value()) << "the program went on running";
+  EXPECT_TRUE(WaitProgramExit(Launch().Patience(milliseconds(5000))).has_value()) << "the program went on running";
   EXPECT_TRUE(X().ProgramWindows().empty() ||
               std::none_of(X().ProgramWindows().begin(), X().ProgramWindows().end(),
                            [](const TopWindow& w) { return w.mapped; }));

@@ -82,7 +82,16 @@ std::vector<TopWindow> DesktopTest::WaitForCharacters(std::size_t count, int wid
                                                       milliseconds limit) {
   if (limit == milliseconds(0)) limit = launcher_.StartLimit();
   std::vector<TopWindow> found;
-  WaitUntil([&] { return (found = Characters(width, height)).size() == count; }, limit);
+  // A window counts once it is shaped: Wine maps a window before it takes its region.
+  const Mask whole = Mask::FromRects(width, height, {{0, 0, width, height}});
+  WaitUntil(
+      [&] {
+        found = Characters(width, height);
+        return found.size() == count && std::all_of(found.begin(), found.end(), [&](const TopWindow& w) {
+                 return !(probe_->ShapeMask(w.id, width, height) == whole);
+               });
+      },
+      limit);
   return found;
 }
 
@@ -106,6 +115,7 @@ void DesktopTest::Xdotool(const std::vector<std::string>& arguments) const {
 }
 
 bool DesktopTest::OpenMenu(int characterWidth, int characterHeight, milliseconds limit) {
+  limit = launcher_.Patience(limit);
   const std::size_t before = OtherWindows(characterWidth, characterHeight).size();
   Xdotool({"mousemove", "5", "5", "click", "3"});
   const bool opened = WaitUntil(
@@ -115,19 +125,47 @@ bool DesktopTest::OpenMenu(int characterWidth, int characterHeight, milliseconds
   return opened;
 }
 
+std::string DesktopTest::MenuLook(int characterWidth, int characterHeight) const {
+  std::string look;
+  for (const TopWindow& w : OtherWindows(characterWidth, characterHeight))
+    look += std::to_string(w.id) + ":" + probe_->WindowPixels(w.id, w.width, w.height);
+  return look;
+}
+
+void DesktopTest::PressOnMenu(const std::string& key, int characterWidth, int characterHeight) {
+  const std::string before = MenuLook(characterWidth, characterHeight);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Xdotool({"key", key});
+    if (WaitUntil([&] { return MenuLook(characterWidth, characterHeight) != before; },
+                  launcher_.Patience(milliseconds(attempt == 0 ? 500 : 1500)))) {
+      // Let the menus finish painting, so that the next key's change is its own.
+      const milliseconds settle(launcher_.UnderWine() ? 150 : 40);
+      std::string now = MenuLook(characterWidth, characterHeight);
+      for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(settle);
+        std::string later = MenuLook(characterWidth, characterHeight);
+        if (later == now) break;
+        now = std::move(later);
+      }
+      return;
+    }
+  }
+  FAIL() << "the menu did not take " << key;
+}
+
 void DesktopTest::Choose(const std::vector<int>& path, int characterWidth, int characterHeight) {
   ASSERT_FALSE(path.empty());
   ASSERT_TRUE(OpenMenu(characterWidth, characterHeight)) << "no menu opened on the badge";
   // Down selects the first entry of the top level, Right opens a submenu with its first
-  // entry selected; further Downs walk on.
-  std::vector<std::string> keys = {"key", "--delay", "80", "Down"};
+  // entry selected; further Downs walk on (separators are skipped).
+  PressOnMenu("Down", characterWidth, characterHeight);
   for (std::size_t level = 0; level < path.size(); ++level) {
-    if (level > 0) keys.push_back("Right");
-    for (int i = 0; i < path[level]; ++i) keys.push_back("Down");
+    for (int i = 0; i < path[level]; ++i) PressOnMenu("Down", characterWidth, characterHeight);
+    if (level + 1 < path.size()) PressOnMenu("Right", characterWidth, characterHeight);
+    if (HasFatalFailure()) return;
   }
-  keys.push_back("Return");
   const std::vector<TopWindow> open = OtherWindows(characterWidth, characterHeight);
-  Xdotool(keys);
+  Xdotool({"key", "Return"});
   std::set<xcb_window_t> menus;
   for (const TopWindow& w : open) menus.insert(w.id);
   const bool closed = WaitUntil(
@@ -136,7 +174,7 @@ void DesktopTest::Choose(const std::vector<int>& path, int characterWidth, int c
           if (menus.count(w.id) != 0) return false;
         return true;
       },
-      milliseconds(3000));
+      launcher_.Patience(milliseconds(3000)));
   ASSERT_TRUE(closed) << "the menu stayed open after Return";
   // Whatever the command started (new sub-windows, a respawn) has then had its turn.
   std::this_thread::sleep_for(milliseconds(launcher_.UnderWine() ? 300 : 100));

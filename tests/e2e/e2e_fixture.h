@@ -72,6 +72,9 @@ class DesktopTest : public ::testing::Test {
   void Xdotool(const std::vector<std::string>& arguments) const;
   // Right-clicks the badge and waits for the menu; false when none opened.
   bool OpenMenu(int characterWidth, int characterHeight, milliseconds limit = milliseconds(3000));
+  // Presses a key on an open menu and waits for the menus to show it (a new selection, a
+  // submenu); a key the menu was not yet ready for is pressed again.
+  void PressOnMenu(const std::string& key, int characterWidth, int characterHeight);
   // Opens the menu and chooses the item at path with the keyboard; waits for the menus to go.
   void Choose(const std::vector<int>& path, int characterWidth, int characterHeight);
 
@@ -87,6 +90,7 @@ class DesktopTest : public ::testing::Test {
   ProgramFolder folder_;
   Launcher launcher_ = Launcher::FromEnvironment();
   pid_t program_ = -1;
+  std::string MenuLook(int characterWidth, int characterHeight) const;
 };
 
 }  // namespace wisplet::e2e

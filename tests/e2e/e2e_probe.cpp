@@ -168,6 +168,18 @@ Screenshot Probe::Capture() const {
   return shot;
 }
 
+std::string Probe::WindowPixels(xcb_window_t window, int width, int height) const {
+  auto image = Own(xcb_get_image_reply(
+      c_,
+      xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                    static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                    0xFFFFFFFFu),
+      nullptr));
+  if (!image) return {};
+  return std::string(reinterpret_cast<const char*>(xcb_get_image_data(image.get())),
+                     static_cast<std::size_t>(xcb_get_image_data_length(image.get())));
+}
+
 void Probe::PaintDesktop(std::uint32_t rgb) const {
   // A 24-bit TrueColor root takes the colour as its pixel value.
   xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &rgb);

@@ -58,6 +58,8 @@ class Probe {
   void Grab() const;
   void Ungrab() const;
   Screenshot Capture() const;
+  // The pixels a window shows, as raw bytes, to tell when it has repainted.
+  std::string WindowPixels(xcb_window_t window, int width, int height) const;
   // Gives the desktop (the root) a plain colour, as a wallpaper would, for screenshots.
   void PaintDesktop(std::uint32_t rgb) const;
   // The top-level window under the pointer (0 for the bare root) and the pointer's place.

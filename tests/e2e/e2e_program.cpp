@@ -106,7 +106,8 @@ std::chrono::milliseconds Launcher::StartLimit() const {
 
 pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display) const {
   // The program folder is the executable's folder: the copy runs from the test's folder.
-  const fs::path copy = folder.Path() / exe_.filename();
+  // Under its own name, which Wine also gives its windows' WM_CLASS.
+  const fs::path copy = folder.Path() / (UnderWine() ? "wisplet.exe" : "wisplet");
   fs::copy_file(exe_, copy, fs::copy_options::overwrite_existing);
   fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
   SpawnOptions options;

@@ -65,6 +65,11 @@ class Launcher {
   bool UnderWine() const { return !wine_.empty(); }
   // Time allowed for the first window: a Wine start takes seconds.
   std::chrono::milliseconds StartLimit() const;
+  // A time limit for something that takes the native program the given time at most: Wine's
+  // windows, menus and respawns come several times slower.
+  std::chrono::milliseconds Patience(std::chrono::milliseconds native) const {
+    return UnderWine() ? 4 * native : native;
+  }
   // Copies the executable into the program folder and starts it there.
   pid_t Start(const ProgramFolder& folder, const std::string& display) const;
   const std::filesystem::path& Executable() const { return exe_; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,8 @@ class Mask {
 };
 
 std::string Describe(const std::vector<Rect>& rects);
+
+// How GoogleTest shows a shape in a failure: its drawing.
+inline void PrintTo(const Mask& mask, std::ostream* os) { *os << mask.Drawing(); }
 
 }  // namespace wisplet::e2e

@@ -26,6 +26,10 @@ struct Step {
   int x = 0, y = 0;
 };
 
+// Changes closer together than this belong to one tick: a tick sets Left and then Top, and
+// a sample can fall between the two (Wine sends them to the server one by one).
+constexpr double kSameTickMs = 15;
+
 // The changes of window i's place over the samples; the first counts from the start.
 std::vector<Step> Steps(const std::vector<Sample>& samples, std::size_t i, int x0, int y0,
                         double firstGapMs) {
@@ -37,7 +41,12 @@ std::vector<Step> Steps(const std::vector<Sample>& samples, std::size_t i, int x
     if (s.places[i]->x != x || s.places[i]->y != y) {
       x = s.places[i]->x;
       y = s.places[i]->y;
-      steps.push_back(Step{s.ms, s.ms - last, x, y});
+      if (!steps.empty() && s.ms - steps.back().ms < kSameTickMs) {
+        steps.back().x = x;  // the rest of the same tick's move
+        steps.back().y = y;
+      } else {
+        steps.push_back(Step{s.ms, s.ms - last, x, y});
+      }
     }
     last = s.ms;
   }

@@ -25,18 +25,25 @@ TEST_F(StartupTest, ShowsBadgeAndOneCentredCharacterOfFrameZero) {
   const std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
   ASSERT_EQ(characters.size(), 1u);
   const TopWindow& c = characters[0];
-  // Reading shape and pixels under a grab keeps the animation from slipping between them.
-  X().Grab();
-  const Mask shape = X().ShapeMask(c.id, 32, 32);
-  const Screenshot shot = X().Capture();
-  X().Ungrab();
+  // Reading shape and pixels under a grab keeps the animation from slipping between them;
+  // the first look waits for the picture to be painted (Wine paints a moment after mapping).
+  Mask shape;
+  Screenshot shot;
+  WaitUntil(
+      [&] {
+        X().Grab();
+        shape = X().ShapeMask(c.id, 32, 32);
+        shot = X().Capture();
+        X().Ungrab();
+        return !shot.pixels.empty() && shot.At(512 + 15, 384 + 15) == 0xC83232u;
+      },
+      milliseconds(1000));
 
   // The top-left corner, not the middle, at the centre: 7680 x 5760 twips at 15 a pixel.
   EXPECT_EQ(c.x, 512);
   EXPECT_EQ(c.y, 384);
   const FramePicture frame0 = AlphaFrames()[0].picture;
-  EXPECT_EQ(shape, frame0.Shape()) << "seen:" << shape.Drawing() << "frame 0:"
-                                   << frame0.Shape().Drawing();
+  EXPECT_EQ(shape, frame0.Shape());
   // The picture shows through the shape and the desktop through the cut-away pixels.
   EXPECT_EQ(shot.At(512 + 15, 384 + 15), 0xC83232u);  // the core
   EXPECT_EQ(shot.At(512 + 3, 384 + 27), 0xC83232u);   // the L's corner
