@@ -48,7 +48,9 @@ TEST_F(SpawnerTest, EachSettingIsNormalisedMarkedAndWrittenBack) {
     SCOPED_TRACE(std::string(c.section) + " '" + c.stored + "'");
     const char* key = std::string(c.section) == "Char" ? "Count" : "Mode";
     SetCharSetting("c", c.section, key, c.stored);
-    if (!program) ASSERT_FALSE(Start());
+    if (!program) {
+      ASSERT_FALSE(Start());
+    }
     ASSERT_FALSE(Respawn());
     EXPECT_EQ(CharSetting("c", c.section, key), c.written);
     const frmMenu& m = program->menu;
@@ -73,7 +75,9 @@ TEST_F(SpawnerTest, EachSettingIsNormalisedMarkedAndWrittenBack) {
 TEST_F(SpawnerTest, TheAnimationIntervalFollowsTheSpeed) {
   for (const auto& [token, interval] : {std::pair{"遅い", 500}, {"普通", 250}, {"速い", 80}}) {
     SetCharSetting("c", "Anim", "Mode", token);
-    if (!program) ASSERT_FALSE(Start());
+    if (!program) {
+      ASSERT_FALSE(Start());
+    }
     ASSERT_FALSE(Respawn());
     EXPECT_EQ(View(1).Timer1.Interval(), interval);
     EXPECT_EQ(fake.TimerInterval(View(1).Timer1.Id()), interval);
