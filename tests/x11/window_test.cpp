@@ -80,6 +80,31 @@ TEST_F(WindowTest, TakesTheShapeOfItsRegionRecord) {
   EXPECT_TRUE(probe.BoundingShape(platform.NativeWindow(a)).empty());
 }
 
+TEST_F(WindowTest, TakesTheUnionOfRectanglesInAnyOrder) {
+  struct Case {
+    const char* name;
+    std::vector<RegionRect> record;
+    std::vector<RegionRect> shape;  // as the server bands it
+  };
+  const std::vector<Case> cases = {
+      {"overlapping", {{0, 0, 4, 4}, {2, 2, 6, 6}}, {{0, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 6, 6}}},
+      {"bottom band first", {{0, 5, 3, 6}, {1, 0, 2, 1}}, {{1, 0, 2, 1}, {0, 5, 3, 6}}},
+      {"empty and inverted ones add nothing", {{5, 5, 5, 9}, {3, 3, 1, 4}, {0, 0, 2, 2}},
+       {{0, 0, 2, 2}}},
+      // Too wide for a mask pixmap: the rectangles go as they are.
+      {"wider than a mask", {{0, 0, 5000, 1}, {0, 1, 3, 2}}, {{0, 0, 5000, 1}, {0, 1, 3, 2}}},
+  };
+  const platform::WindowId w = Shown(WindowKind::Character, 0, 0, 90000, 150);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> record = Record(c.record);
+    ASSERT_TRUE(platform.SetWindowRegion(
+        w, platform.CreateRegion(record.data(), static_cast<std::uint32_t>(record.size()))));
+    Settle();
+    EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(w))), c.shape);
+  }
+}
+
 TEST_F(WindowTest, RefusesBytesThatAreNoRegionData) {
   const RegionRect r{0, 0, 4, 4};
   struct Case {

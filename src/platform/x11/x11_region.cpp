@@ -23,6 +23,22 @@ bool SameRects(const std::vector<xcb_rectangle_t>& a, const std::vector<xcb_rect
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
 
+// Whether the rectangles are in the order the server can take without sorting: bands of
+// equal top and height, each below the one before, their spans left to right, none
+// overlapping. A wrong claim would make the server refuse the shape.
+bool IsYXBanded(const std::vector<xcb_rectangle_t>& rects) {
+  for (std::size_t i = 1; i < rects.size(); ++i) {
+    const xcb_rectangle_t& p = rects[i - 1];
+    const xcb_rectangle_t& r = rects[i];
+    if (r.y == p.y && r.height == p.height) {
+      if (r.x < p.x + p.width) return false;
+    } else if (r.y < p.y + p.height) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Region> ParseRegionRecord(const std::uint8_t* record,
@@ -44,6 +60,7 @@ std::unique_ptr<X11Region> ParseRegionRecord(const std::uint8_t* record,
     for (std::uint64_t w : words) hash = (hash ^ w) * 1099511628211ull;
   }
   region->hash = hash;
+  region->banded = IsYXBanded(region->rects);
   return region;
 }
 
@@ -118,7 +135,8 @@ void ShapeCache::Apply(xcb_window_t window, const X11Region& region) {
     return;
   }
   // An empty shape, or one too large for a mask: the rectangles themselves.
-  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                       region.banded ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED,
                        window, 0, 0, static_cast<std::uint32_t>(region.rects.size()),
                        region.rects.data());
 }

@@ -18,6 +18,7 @@ class X11Region : public Region {
  public:
   std::vector<xcb_rectangle_t> rects;  // the record's non-empty rectangles, in pixels
   std::uint64_t hash = 0;              // of rects, the cache key
+  bool banded = false;                 // in the server's YX-banded order (the canonical form)
 };
 
 // ExtCreateRegion's checks: null unless dwSize is 32, the type is rectangles and nCount
