@@ -225,8 +225,9 @@ void Win32Platform::SetWindowPicture(platform::WindowId window,
   WindowRecord* record = Find(window);
   if (record == nullptr) return;
   record->picture = std::move(picture);
+  // Painted with the next pass of the queue, together with the repaint the new shape asked
+  // for, so that a frame change costs one paint.
   InvalidateRect(record->hwnd, nullptr, FALSE);
-  UpdateWindow(record->hwnd);
 }
 
 bool Win32Platform::SetTopmost(platform::WindowId window) {
