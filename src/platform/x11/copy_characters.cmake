@@ -1,8 +1,8 @@
-# Copies every folder of SOURCE (the shipped characters) into DESTINATION (the program folder).
+# Copies every folder of SOURCE (the shipped characters) into DESTINATION (the program folder);
+# files that have not changed are left as they are.
 file(GLOB entries LIST_DIRECTORIES true "${SOURCE}/*")
 foreach(entry IN LISTS entries)
   if(IS_DIRECTORY "${entry}")
-    get_filename_component(name "${entry}" NAME)
     file(COPY "${entry}" DESTINATION "${DESTINATION}")
   endif()
 endforeach()

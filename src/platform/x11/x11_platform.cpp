@@ -62,7 +62,7 @@ X11Platform::X11Platform()
     if (TopmostCovered()) RaiseTopmost();
     Flush();
   });
-  lastRaise_.start();
+  lastCoverCheck_.start();
 
   notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c),
                                                 QSocketNotifier::Read);
@@ -113,12 +113,13 @@ void X11Platform::DispatchEvents(bool readSocket) {
       Configure(move_->window, *w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
     }
   }
-  if (coverCheckPending_) {
+  // Characters crossing each other change their visibility many times a second, and a window
+  // manager may answer our raise with one of its own: one look every 100 ms at most.
+  constexpr qint64 kCoverCheckGapMs = 100;
+  if (coverCheckPending_ && lastCoverCheck_.elapsed() >= kCoverCheckGapMs) {
     coverCheckPending_ = false;
-    // A window manager that answers our raise with one of its own must not make us spin:
-    // soon after a raise, the slow check takes over.
-    constexpr qint64 kRaiseGapMs = 100;
-    if (lastRaise_.elapsed() >= kRaiseGapMs && TopmostCovered()) RaiseTopmost();
+    lastCoverCheck_.restart();
+    if (TopmostCovered()) RaiseTopmost();
   }
   Flush();
 }

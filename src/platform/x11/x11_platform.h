@@ -149,7 +149,7 @@ class X11Platform final : public Platform {
   std::vector<WindowId> unsentConfigures_;
   std::vector<WindowId> topmostOrder_;  // in the order they were made topmost
   bool coverCheckPending_ = false;
-  QElapsedTimer lastRaise_;
+  QElapsedTimer lastCoverCheck_;
   std::unique_ptr<QTimer> coverCheck_;
 
   std::unordered_map<TimerId, QTimer*> timers_;

@@ -241,7 +241,6 @@ bool X11Platform::TopmostCovered() {
 }
 
 void X11Platform::RaiseTopmost() {
-  lastRaise_.restart();
   const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
   // In the order they became topmost, so that their order among themselves stays.
   for (WindowId id : topmostOrder_)
