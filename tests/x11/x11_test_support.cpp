@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/shape.h>
@@ -31,6 +32,8 @@ std::unique_ptr<T, decltype(&std::free)> Own(T* p) {
 pid_t Spawn(const std::vector<std::string>& argv, int keepFd) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  // A test run that aborts must not leave its X server or window manager behind.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   const int devnull = open("/dev/null", O_RDWR);
   dup2(devnull, 0);
   dup2(devnull, 1);
