@@ -155,7 +155,12 @@ TEST_F(CommandTest, FavouriteSwitchesToAnotherFolderWithItsOwnSettings) {
             "Alpha");
 }
 
-TEST_F(CommandTest, VersionDialogIsCentredHoldsOffTheBadgeAndClosesWithEnter) {
+// On a bare X server and on a desktop whose window manager frames the dialog.
+class VersionDialogTest : public CommandTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VersionDialogTest, IsCentredHoldsOffTheBadgeAndClosesWithEnter) {
+  const bool windowManager = GetParam();
+  if (windowManager) ASSERT_TRUE(StartWindowManager()) << "IceWM did not start";
   StartProgram();
   const std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
   ASSERT_EQ(characters.size(), 1u);
@@ -166,18 +171,24 @@ TEST_F(CommandTest, VersionDialogIsCentredHoldsOffTheBadgeAndClosesWithEnter) {
   ASSERT_TRUE(WaitUntil([&] { return (dialogs = OtherWindows(32, 32)).size() == 1; },
                         Launch().Patience(milliseconds(5000))))
       << "no dialog appeared";
-  const TopWindow dialog = dialogs[0];
-  // Centred with its frame: with no window manager the dialog's X window is its whole frame.
-  // Under Wine it is the client area only, Wine's own title bar and borders being none of the
-  // server's; centring the frame puts the client area half a title bar below the middle.
-  EXPECT_NEAR(dialog.x, (kScreenWidth - dialog.width) / 2.0, 1.0) << "width " << dialog.width;
-  const double below = dialog.y - (kScreenHeight - dialog.height) / 2.0;
-  if (Launch().UnderWine()) {
-    EXPECT_GE(below, -1.0) << "height " << dialog.height;
-    EXPECT_LE(below, 16.0) << "height " << dialog.height;
+  // Let a window manager finish placing its frame.
+  if (windowManager) std::this_thread::sleep_for(milliseconds(300));
+  dialogs = OtherWindows(32, 32);
+  ASSERT_EQ(dialogs.size(), 1u);
+  const Place frame = dialogs[0].frame;
+  // Centred with its frame, title bar included: a window manager's frame is the window that
+  // holds the dialog, and with none the dialog's window is its whole frame. Under Wine with no
+  // window manager the X window is the client area only, Wine's own title bar and borders
+  // being none of the server's: centring the frame puts it half a title bar below the middle.
+  EXPECT_NEAR(frame.x, (kScreenWidth - frame.width) / 2.0, 1.0) << "width " << frame.width;
+  const double below = frame.y - (kScreenHeight - frame.height) / 2.0;
+  if (Launch().UnderWine() && !windowManager) {
+    EXPECT_GE(below, -1.0) << "height " << frame.height;
+    EXPECT_LE(below, 16.0) << "height " << frame.height;
   } else {
-    EXPECT_NEAR(below, 0.0, 1.0) << "height " << dialog.height;
+    EXPECT_NEAR(below, 0.0, 1.0) << "height " << frame.height;
   }
+  if (windowManager) EXPECT_GT(frame.height, dialogs[0].height) << "the dialog has no frame";
 
   // The character goes on animating behind the modal dialog.
   EXPECT_GE(ShapeChanges(characters[0].id, 32, 32, milliseconds(700)).size(), 2u);
@@ -188,15 +199,22 @@ TEST_F(CommandTest, VersionDialogIsCentredHoldsOffTheBadgeAndClosesWithEnter) {
   EXPECT_EQ(OtherWindows(32, 32).size(), 1u) << "a menu opened behind the modal dialog";
 
   Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, Launch().Patience(milliseconds(3000))))
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); },
+                        Launch().Patience(milliseconds(3000))))
       << "Enter did not close the dialog";
   EXPECT_TRUE(ProgramRunning());
 
   // Once it is closed the badge answers again.
   ASSERT_TRUE(OpenMenu(32, 32)) << "the badge stayed dead after the dialog";
   Xdotool({"key", "Escape"});
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, Launch().Patience(milliseconds(3000))));
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); },
+                        Launch().Patience(milliseconds(3000))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, VersionDialogTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "icewm" : "bare_x");
+                         });
 
 TEST_F(CommandTest, ExitEndsTheProgramAndWritesNothing) {
   Folder().WriteSettings("Beta/WISPLET.ini", {{"Char", "Count", "3"}});

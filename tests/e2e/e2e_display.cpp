@@ -7,7 +7,9 @@
 #include <chrono>
 #include <string>
 
+#include "e2e_probe.h"
 #include "e2e_process.h"
+#include <thread>
 
 namespace wisplet::e2e {
 
@@ -44,5 +46,21 @@ VirtualDisplay::VirtualDisplay() {
 }
 
 VirtualDisplay::~VirtualDisplay() { Stop(pid_); }
+
+WindowManager::WindowManager(const std::string& display) {
+  SpawnOptions options;
+  options.environment = {"DISPLAY=" + display};
+  pid_ = Spawn({"icewm"}, options);
+  if (pid_ <= 0) return;
+  const Probe probe(display);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end && !(ok_ = probe.WindowManagerRunning()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Its taskbar and its answers to frame-extent requests come a moment after it announces
+  // itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+WindowManager::~WindowManager() { Stop(pid_); }
 
 }  // namespace wisplet::e2e

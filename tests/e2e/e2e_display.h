@@ -28,4 +28,19 @@ class VirtualDisplay {
   std::string name_;
 };
 
+// IceWM on a test display while the object lives: a desktop with a window manager, which
+// frames the dialogs and keeps a taskbar.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
 }  // namespace wisplet::e2e

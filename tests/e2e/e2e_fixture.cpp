@@ -34,7 +34,13 @@ void DesktopTest::TearDown() {
       std::cerr << "--- program output ---\n" << text.str().substr(0, 4000) << "\n";
   }
   probe_.reset();
+  windowManager_.reset();
   display_.reset();
+}
+
+bool DesktopTest::StartWindowManager() {
+  windowManager_ = std::make_unique<WindowManager>(display_->Name());
+  return windowManager_->Ok();
 }
 
 void DesktopTest::StartProgram() {
@@ -150,6 +156,7 @@ void DesktopTest::PressOnMenu(const std::string& key, int characterWidth, int ch
       return;
     }
   }
+  SaveScreenshot("menu-" + key);
   FAIL() << "the menu did not take " << key;
 }
 
@@ -175,9 +182,24 @@ void DesktopTest::Choose(const std::vector<int>& path, int characterWidth, int c
         return true;
       },
       launcher_.Patience(milliseconds(3000)));
+  if (!closed) SaveScreenshot("menu-Return");
   ASSERT_TRUE(closed) << "the menu stayed open after Return";
   // Whatever the command started (new sub-windows, a respawn) has then had its turn.
   std::this_thread::sleep_for(milliseconds(launcher_.UnderWine() ? 300 : 100));
+}
+
+void DesktopTest::SaveScreenshot(const std::string& moment) const {
+  const Screenshot shot = probe_->Capture();
+  if (shot.pixels.empty()) return;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("wisplet-e2e-") + test->test_suite_name() + "-" + test->name() + "-" + moment + ".png";
+  for (char& ch : name)
+    if (ch == '/') ch = '_';
+  const std::filesystem::path file = OutputFolder() / name;
+  const std::vector<std::uint8_t> png = EncodePng(shot.width, shot.height, shot.pixels);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::cerr << "screenshot: " << file.string() << "\n";
 }
 
 std::vector<Sample> DesktopTest::Track(const std::vector<xcb_window_t>& windows,

@@ -49,6 +49,8 @@ class DesktopTest : public ::testing::Test {
   const Probe& X() const { return *probe_; }
   const Launcher& Launch() const { return launcher_; }
 
+  // Puts a window manager on the display, as a desktop has; false when it did not come up.
+  bool StartWindowManager();
   void StartProgram();
   bool ProgramRunning();
   // The exit status once the program has ended by itself, or nothing.
@@ -78,6 +80,9 @@ class DesktopTest : public ::testing::Test {
   // Opens the menu and chooses the item at path with the keyboard; waits for the menus to go.
   void Choose(const std::vector<int>& path, int characterWidth, int characterHeight);
 
+  // Leaves a screenshot in the output folder, named after the test and the moment.
+  void SaveScreenshot(const std::string& moment) const;
+
   // Samples the windows' places as fast as the server answers, for the given time.
   std::vector<Sample> Track(const std::vector<xcb_window_t>& windows, milliseconds duration) const;
   // The character's shape read over time, one entry per change: (ms, shape).
@@ -86,6 +91,7 @@ class DesktopTest : public ::testing::Test {
 
  private:
   std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<WindowManager> windowManager_;
   std::unique_ptr<Probe> probe_;
   ProgramFolder folder_;
   Launcher launcher_ = Launcher::FromEnvironment();

@@ -50,6 +50,17 @@ bool Probe::IsProgramClass(xcb_window_t window) const {
   return instance == "wisplet" || instance == "wisplet.exe";
 }
 
+xcb_window_t Probe::FindProgramClient(xcb_window_t window, int depth) const {
+  if (IsProgramClass(window)) return window;
+  if (depth == 0) return 0;
+  auto tree = Own(xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr));
+  if (!tree) return 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+    if (const xcb_window_t client = FindProgramClient(children[i], depth - 1)) return client;
+  return 0;
+}
+
 std::vector<TopWindow> Probe::ProgramWindows() const {
   std::vector<TopWindow> found;
   auto tree = Own(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
@@ -57,22 +68,14 @@ std::vector<TopWindow> Probe::ProgramWindows() const {
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());
   for (int i = 0; i < count; ++i) {
-    xcb_window_t client = children[i];
-    if (!IsProgramClass(client)) {
-      // A frame of a window manager (or Wine's own wrapper) holds the client one level down.
-      auto inner = Own(xcb_query_tree_reply(c_, xcb_query_tree(c_, client), nullptr));
-      client = 0;
-      if (inner) {
-        const xcb_window_t* w = xcb_query_tree_children(inner.get());
-        for (int j = 0; j < xcb_query_tree_children_length(inner.get()); ++j)
-          if (IsProgramClass(w[j])) client = w[j];
-      }
-      if (client == 0) continue;
-    }
+    // A window manager's frame (or a wrapper of Wine's) holds the client further down.
+    const xcb_window_t client = FindProgramClient(children[i], 3);
+    if (client == 0) continue;
     auto attributes = Own(xcb_get_window_attributes_reply(
         c_, xcb_get_window_attributes(c_, children[i]), nullptr));
     const std::optional<Place> place = PlaceOf(client);
-    if (!attributes || !place) continue;
+    const std::optional<Place> frame = PlaceOf(children[i]);
+    if (!attributes || !place || !frame) continue;
     TopWindow t;
     t.id = client;
     t.x = place->x;
@@ -80,10 +83,24 @@ std::vector<TopWindow> Probe::ProgramWindows() const {
     t.width = place->width;
     t.height = place->height;
     t.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    if (client != children[i]) {
+      auto own = Own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, client), nullptr));
+      t.mapped = t.mapped && own && own->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
     t.overrideRedirect = attributes->override_redirect != 0;
+    t.frame = *frame;
     found.push_back(t);
   }
   return found;
+}
+
+bool Probe::WindowManagerRunning() const {
+  const char name[] = "_NET_SUPPORTING_WM_CHECK";
+  auto atom = Own(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, sizeof name - 1, name), nullptr));
+  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+  auto reply = Own(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  return reply && xcb_get_property_value_length(reply.get()) > 0;
 }
 
 std::vector<std::optional<Place>> Probe::Places(const std::vector<xcb_window_t>& windows) const {

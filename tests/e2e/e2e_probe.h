@@ -13,16 +13,17 @@
 
 namespace wisplet::e2e {
 
+struct Place {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Place&) const = default;
+};
+
 struct TopWindow {
   xcb_window_t id = 0;
   int x = 0, y = 0, width = 0, height = 0;  // relative to the root
   bool mapped = false;
   bool overrideRedirect = false;
-};
-
-struct Place {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Place&) const = default;
+  Place frame;  // the window manager's frame around it, or the window itself
 };
 
 // A screenshot of the root window as 0xRRGGBB values.
@@ -42,6 +43,8 @@ class Probe {
   Probe(const Probe&) = delete;
   Probe& operator=(const Probe&) = delete;
   bool Ok() const { return c_ != nullptr && !xcb_connection_has_error(c_); }
+  // Whether a window manager has announced itself on the root.
+  bool WindowManagerRunning() const;
 
   // The top-level windows whose WM_CLASS names the program: "wisplet" for the Linux build,
   // "wisplet.exe" for the Windows one under Wine. A window manager's frame is looked through.
@@ -67,6 +70,7 @@ class Probe {
 
  private:
   bool IsProgramClass(xcb_window_t window) const;
+  xcb_window_t FindProgramClient(xcb_window_t window, int depth) const;
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
 };
