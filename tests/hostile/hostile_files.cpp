@@ -49,6 +49,25 @@ std::string PlainGif(int width, int height) {
 
 std::string IconWithoutImage() { return std::string("\0\0\1\0\0\0", 6); }
 
+std::string IconPointingPastItsEnd() {
+  std::string s = IconWithoutImage();
+  s[4] = 1;  // one image
+  s += std::string("\x10\x10\0\0", 4);  // 16 x 16, no palette
+  U16(s, 1);                              // planes
+  U16(s, 32);                             // bits a pixel
+  U32(s, 1128);                           // bytes of the image
+  U32(s, 5000);                           // where it starts: far past the end
+  return s;
+}
+
+std::string GifWithoutImage(int width, int height) {
+  std::string s = "GIF89a";
+  U16(s, static_cast<std::uint32_t>(width));
+  U16(s, static_cast<std::uint32_t>(height));
+  s += std::string("\0\0\0", 3);  // no colour table, background 0, no aspect ratio
+  return s + ";";                  // the trailer
+}
+
 std::string Junk(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
   std::string s;

@@ -14,6 +14,10 @@ std::string BmpHeaderOnly(std::int32_t width, std::int32_t height);
 std::string PlainGif(int width, int height);
 // An icon file whose directory lists no image.
 std::string IconWithoutImage();
+// An icon file listing one 16 x 16 image that lies past the file's end.
+std::string IconPointingPastItsEnd();
+// A GIF with a screen of width x height and no image on it.
+std::string GifWithoutImage(int width, int height);
 
 // count bytes that are neither valid code page 932 nor UTF-8 lines of every length, from one
 // megabyte without a line break down to empty, with CR LF, LF and lone CR line ends; the same
