@@ -45,12 +45,14 @@ TEST_F(CommandTest, SpeedChangesTheFrameRate) {
   Choose(menu::Speed(0), 32, 32);  // 遅い: 500 ms a frame
   if (HasFatalFailure()) return;
   EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Anim", "Mode"), Cp932("遅い"));
-  const std::vector<double> slow = Intervals(ShapeChanges(characters[0].id, 32, 32, milliseconds(2400)));
+  const std::vector<double> slow =
+      Intervals(ShapeChanges(characters[0].id, 32, 32, milliseconds(2400)));
 
   Choose(menu::Speed(2), 32, 32);  // 速い: 80 ms a frame
   if (HasFatalFailure()) return;
   EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Anim", "Mode"), Cp932("速い"));
-  const std::vector<double> fast = Intervals(ShapeChanges(characters[0].id, 32, 32, milliseconds(1200)));
+  const std::vector<double> fast =
+      Intervals(ShapeChanges(characters[0].id, 32, 32, milliseconds(1200)));
 
   ASSERT_GE(slow.size(), 2u);
   ASSERT_GE(fast.size(), 5u);
@@ -70,7 +72,8 @@ TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
 
   Choose(menu::Count(2), 32, 32);  // 5
   if (HasFatalFailure()) return;
-  const std::vector<TopWindow> centred = WaitForCharacters(5, 32, 32, Launch().Patience(milliseconds(3000)));
+  const std::vector<TopWindow> centred =
+      WaitForCharacters(5, 32, 32, Launch().Patience(milliseconds(3000)));
   ASSERT_EQ(centred.size(), 5u);
   for (const TopWindow& w : centred) {
     EXPECT_EQ(w.x, 512);
@@ -100,8 +103,9 @@ TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
   WaitUntil(
       [&] {
         scattered = Characters(32, 32);
-        return scattered.size() == 5 && std::none_of(scattered.begin(), scattered.end(),
-                                                     [&](const TopWindow& w) { return before.count(w.id) != 0; });
+        return scattered.size() == 5 &&
+               std::none_of(scattered.begin(), scattered.end(),
+                            [&](const TopWindow& w) { return before.count(w.id) != 0; });
       },
       Launch().Patience(milliseconds(3000)));
   ASSERT_EQ(scattered.size(), 5u);
@@ -130,7 +134,8 @@ TEST_F(CommandTest, FavouriteSwitchesToAnotherFolderWithItsOwnSettings) {
 
   Choose(menu::Favourite(1), 32, 32);  // Beta
   if (HasFatalFailure()) return;
-  const std::vector<TopWindow> beta = WaitForCharacters(3, 24, 40, Launch().Patience(milliseconds(3000)));
+  const std::vector<TopWindow> beta =
+      WaitForCharacters(3, 24, 40, Launch().Patience(milliseconds(3000)));
   ASSERT_EQ(beta.size(), 3u);
   EXPECT_TRUE(Characters(32, 32).empty()) << "Alpha's characters stayed";
   const Mask frame0 = BetaFrames()[0].picture.Shape();
@@ -225,7 +230,8 @@ TEST_F(CommandTest, ExitEndsTheProgramAndWritesNothing) {
 
   Choose(menu::kExit, 32, 32);
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(WaitProgramExit(Launch().Patience(milliseconds(5000))).has_value()) << "the program went on running";
+  EXPECT_TRUE(WaitProgramExit(Launch().Patience(milliseconds(5000))).has_value())
+      << "the program went on running";
   EXPECT_TRUE(X().ProgramWindows().empty() ||
               std::none_of(X().ProgramWindows().begin(), X().ProgramWindows().end(),
                            [](const TopWindow& w) { return w.mapped; }));

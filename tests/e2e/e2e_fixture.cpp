@@ -93,7 +93,8 @@ std::vector<TopWindow> DesktopTest::WaitForCharacters(std::size_t count, int wid
   WaitUntil(
       [&] {
         found = Characters(width, height);
-        return found.size() == count && std::all_of(found.begin(), found.end(), [&](const TopWindow& w) {
+        return found.size() == count &&
+               std::all_of(found.begin(), found.end(), [&](const TopWindow& w) {
                  return !(probe_->ShapeMask(w.id, width, height) == whole);
                });
       },
@@ -140,7 +141,9 @@ std::string DesktopTest::MenuLook(int characterWidth, int characterHeight) const
 
 void DesktopTest::PressOnMenu(const std::string& key, int characterWidth, int characterHeight) {
   const std::string before = MenuLook(characterWidth, characterHeight);
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Wine's menus now and then drop a key that comes while they repaint.
+  const int attempts = launcher_.UnderWine() ? 3 : 2;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     Xdotool({"key", key});
     if (WaitUntil([&] { return MenuLook(characterWidth, characterHeight) != before; },
                   launcher_.Patience(milliseconds(attempt == 0 ? 500 : 1500)))) {
@@ -192,7 +195,8 @@ void DesktopTest::SaveScreenshot(const std::string& moment) const {
   const Screenshot shot = probe_->Capture();
   if (shot.pixels.empty()) return;
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("wisplet-e2e-") + test->test_suite_name() + "-" + test->name() + "-" + moment + ".png";
+  std::string name = std::string("wisplet-e2e-") + test->test_suite_name() + "-" +
+                     test->name() + "-" + moment + ".png";
   for (char& ch : name)
     if (ch == '/') ch = '_';
   const std::filesystem::path file = OutputFolder() / name;

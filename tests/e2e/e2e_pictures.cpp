@@ -19,7 +19,9 @@ class Bytes {
   void Text(const char* s) {
     while (*s != 0) U8(static_cast<unsigned char>(*s++));
   }
-  void Append(const std::vector<std::uint8_t>& more) { b.insert(b.end(), more.begin(), more.end()); }
+  void Append(const std::vector<std::uint8_t>& more) {
+    b.insert(b.end(), more.begin(), more.end());
+  }
   std::vector<std::uint8_t> b;
 };
 
@@ -29,7 +31,8 @@ std::uint32_t At(const std::vector<std::uint32_t>& rgb, int width, int x, int y)
 }
 
 // Rows bottom-up, blue-green-red, each padded to four bytes: the DIB of BMP and ICO files.
-std::vector<std::uint8_t> BottomUpRows(int width, int height, const std::vector<std::uint32_t>& rgb) {
+std::vector<std::uint8_t> BottomUpRows(int width, int height,
+                                       const std::vector<std::uint32_t>& rgb) {
   Bytes out;
   const int padding = (4 - (width * 3) % 4) % 4;
   for (int y = height - 1; y >= 0; --y) {
@@ -75,10 +78,12 @@ void PngChunk(Bytes& out, const char* type, const std::vector<std::uint8_t>& dat
 
 std::vector<std::uint32_t> FramePicture::Pixels() const {
   std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width) * height, key);
-  for (const ColouredRect& part : parts)
-    for (int y = std::max(0, part.rect.y); y < std::min(height, part.rect.y + part.rect.height); ++y)
-      for (int x = std::max(0, part.rect.x); x < std::min(width, part.rect.x + part.rect.width); ++x)
+  for (const ColouredRect& part : parts) {
+    const Rect& r = part.rect;
+    for (int y = std::max(0, r.y); y < std::min(height, r.y + r.height); ++y)
+      for (int x = std::max(0, r.x); x < std::min(width, r.x + r.width); ++x)
         rgb[static_cast<std::size_t>(y) * width + x] = part.colour;
+  }
   return rgb;
 }
 

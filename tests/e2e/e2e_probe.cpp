@@ -84,7 +84,8 @@ std::vector<TopWindow> Probe::ProgramWindows() const {
     t.height = place->height;
     t.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     if (client != children[i]) {
-      auto own = Own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, client), nullptr));
+      auto own = Own(xcb_get_window_attributes_reply(
+          c_, xcb_get_window_attributes(c_, client), nullptr));
       t.mapped = t.mapped && own && own->map_state == XCB_MAP_STATE_VIEWABLE;
     }
     t.overrideRedirect = attributes->override_redirect != 0;
@@ -96,7 +97,8 @@ std::vector<TopWindow> Probe::ProgramWindows() const {
 
 bool Probe::WindowManagerRunning() const {
   const char name[] = "_NET_SUPPORTING_WM_CHECK";
-  auto atom = Own(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, sizeof name - 1, name), nullptr));
+  auto atom = Own(
+      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, sizeof name - 1, name), nullptr));
   if (!atom || atom->atom == XCB_ATOM_NONE) return false;
   auto reply = Own(xcb_get_property_reply(
       c_, xcb_get_property(c_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));

@@ -21,7 +21,8 @@ TEST_F(FailureTest, NoSubfolderShowsAMessageAndEndsAfterOk) {
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_TRUE(ProgramRunning()) << "the program ended before OK";
   Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitProgramExit(Launch().Patience(milliseconds(5000))).has_value()) << "OK did not end the program";
+  EXPECT_TRUE(WaitProgramExit(Launch().Patience(milliseconds(5000))).has_value())
+      << "OK did not end the program";
   // It ended before choosing a folder, so it wrote no settings.
   EXPECT_FALSE(Folder().ReadFile("WISPLET.ini").has_value());
 }
@@ -33,7 +34,8 @@ struct EmptyFolderCase {
 
 void PrintTo(const EmptyFolderCase& c, std::ostream* os) { *os << c.name; }
 
-class EmptyFolderTest : public DesktopTest, public ::testing::WithParamInterface<EmptyFolderCase> {};
+class EmptyFolderTest : public DesktopTest,
+                        public ::testing::WithParamInterface<EmptyFolderCase> {};
 
 TEST_P(EmptyFolderTest, EndsSilently) {
   Folder().AddFolder("Empty");

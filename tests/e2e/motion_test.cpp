@@ -169,8 +169,8 @@ TEST_P(MotionCommandTest, MovesTheCharactersByTheChosenMode) {
     // A drifting character may pause, but not all three from the start on.
     int moved = 0;
     for (std::size_t i = 0; i < ids.size(); ++i)
-      if (samples.back().places[i] &&
-          std::abs(samples.back().places[i]->x - 512) + std::abs(samples.back().places[i]->y - 384) >= 3)
+      if (const std::optional<Place>& last = samples.back().places[i];
+          last && std::abs(last->x - 512) + std::abs(last->y - 384) >= 3)
         ++moved;
     EXPECT_GE(moved, 1) << "no character drifted";
   }
