@@ -20,6 +20,12 @@ TEST_F(FailureTest, NoSubfolderShowsAMessageAndEndsAfterOk) {
   // The message waits for its OK.
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_TRUE(ProgramRunning()) << "the program ended before OK";
+  // The badge is already out, but takes no input while the message is open.
+  ASSERT_TRUE(Badge().has_value()) << "no badge behind the message";
+  const std::size_t open = OtherWindows(0, 0).size();
+  Xdotool({"mousemove", "5", "5", "click", "3"});
+  std::this_thread::sleep_for(milliseconds(600));
+  EXPECT_EQ(OtherWindows(0, 0).size(), open) << "a menu opened behind the message";
   Xdotool({"key", "Return"});
   EXPECT_TRUE(WaitProgramExit(Launch().Patience(milliseconds(5000))).has_value())
       << "OK did not end the program";

@@ -26,6 +26,10 @@ struct Step {
   int x = 0, y = 0;
 };
 
+// Time the first change may span: the mode is chosen before the watching begins, while the
+// menu closes.
+constexpr double kBeforeWatching = 3000;
+
 // Changes closer together than this belong to one tick: a tick sets Left and then Top, and
 // a sample can fall between the two (Wine sends them to the server one by one).
 constexpr double kSameTickMs = 15;
@@ -63,7 +67,7 @@ using Check = std::function<void(const std::vector<Sample>&, std::size_t window)
 void CheckBounce(const std::vector<Sample>& samples, std::size_t window) {
   int n = 0;
   int observed = 0;
-  for (const Step& step : Steps(samples, window, 512, 384, 1000)) {
+  for (const Step& step : Steps(samples, window, 512, 384, kBeforeWatching)) {
     int next = n + 1;
     while (next <= n + MaxTicks(step) && Pixel(kStartLeft + 18.0 * next) < step.x) ++next;
     ASSERT_EQ(Pixel(kStartLeft + 18.0 * next), step.x)
@@ -85,7 +89,7 @@ void CheckStraight(const std::vector<Sample>& samples, std::size_t window) {
   static constexpr int kDirections[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
   std::set<std::pair<int, int>> states = {{kStartLeft, kStartTop}};
   int observed = 0;
-  for (const Step& step : Steps(samples, window, 512, 384, 1000)) {
+  for (const Step& step : Steps(samples, window, 512, 384, kBeforeWatching)) {
     const int ticks = MaxTicks(step);
     std::set<std::pair<int, int>> next;
     for (const auto& [x, y] : states)
@@ -110,7 +114,7 @@ void CheckStraight(const std::vector<Sample>& samples, std::size_t window) {
 // a sine), which is at most 4 pixels a tick once rounded.
 void CheckDrift(const std::vector<Sample>& samples, std::size_t window) {
   int x = 512, y = 384;
-  for (const Step& step : Steps(samples, window, 512, 384, 1000)) {
+  for (const Step& step : Steps(samples, window, 512, 384, kBeforeWatching)) {
     const int bound = 49 * MaxTicks(step) / kTwipsPerPixel + 1;
     EXPECT_LE(std::abs(step.x - x), bound) << "at " << step.ms << " ms";
     EXPECT_LE(std::abs(step.y - y), bound) << "at " << step.ms << " ms";
