@@ -111,12 +111,50 @@ TEST_F(Win32Modal, MenuIsDrivenByTheKeyboard) {
       {"the separator is skipped", {VK_DOWN, VK_DOWN, VK_RETURN}, 20},
       {"Esc chooses nothing", {VK_DOWN, VK_ESCAPE}, std::nullopt},
   };
+  // As the program pops it up: from a right press on the badge.
+  const platform::WindowId handle = platform.CreateWindow(platform::WindowKind::ControlHandle);
+  platform.MoveWindow(handle, 0, 0, 240, 240);
+  platform.ShowWindow(handle);
+  HWND hwnd = platform.NativeWindow(handle);
   for (const Case& c : cases) {
-    // The keys wait in the queue; the menu's own loop reads them once it is open.
-    for (WPARAM key : c.keys) testing::PressKey(platform.OwnerWindow(), key);
-    EXPECT_EQ(platform.PopupMenu(TestMenu()), c.chosen) << c.what;
+    std::optional<int> chosen = -1;
+    sink.onMouseDown = [&](platform::WindowId, int, int, float, float) {
+      // The keys wait in the queue; the menu's own loop reads them once it is open.
+      for (WPARAM key : c.keys) testing::PressKey(hwnd, key);
+      chosen = platform.PopupMenu(TestMenu());
+    };
+    SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 3));
+    EXPECT_EQ(chosen, c.chosen) << c.what;
     testing::PumpFor(platform, 20);
   }
+}
+
+// Counts the menu loops a window is told of, behind the backend's own window procedure.
+WNDPROC gOriginalProc = nullptr;
+int gMenuLoops = 0;
+LRESULT CALLBACK CountMenuLoops(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENTERMENULOOP) ++gMenuLoops;
+  return CallWindowProcW(gOriginalProc, hwnd, message, wParam, lParam);
+}
+
+TEST_F(Win32Modal, AMenuPoppedUpFromAPressBelongsToThePressedWindow) {
+  const platform::WindowId handle = platform.CreateWindow(platform::WindowKind::ControlHandle);
+  platform.MoveWindow(handle, 0, 0, 240, 240);
+  platform.ShowWindow(handle);
+  HWND hwnd = platform.NativeWindow(handle);
+  gMenuLoops = 0;
+  gOriginalProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountMenuLoops)));
+  std::optional<int> chosen;
+  sink.onMouseDown = [&](platform::WindowId, int button, int, float, float) {
+    if (button != platform::kButtonRight) return;
+    for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) testing::PressKey(hwnd, key);
+    chosen = platform.PopupMenu(TestMenu());
+  };
+  SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 3));
+  EXPECT_EQ(chosen, 20);
+  EXPECT_EQ(gMenuLoops, 1);
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gOriginalProc));
 }
 
 TEST_F(Win32Modal, MessageBoxShowsTextTitleAndIconWithTheOtherWindowsDisabled) {

@@ -288,6 +288,7 @@ LRESULT Win32Platform::HandleWindowMessage(WindowRecord& record, UINT message, W
                                                      : platform::kButtonMiddle;
       // The handler may destroy this very window: nothing of the record is used after it.
       const platform::WindowId id = record.id;
+      lastPressed_ = id;
       const float x = static_cast<float>(static_cast<short>(LOWORD(lParam))) * twipsPerPixelX_;
       const float y = static_cast<float>(static_cast<short>(HIWORD(lParam))) * twipsPerPixelY_;
       sink_->OnMouseDown(id, button, ShiftState(wParam), x, y);
@@ -387,7 +388,11 @@ void Win32Platform::EndProgram() { ExitProcess(0); }
 // ---- menus, message boxes, the dialog
 
 std::optional<int> Win32Platform::PopupMenu(const std::vector<platform::MenuEntry>& entries) {
-  return TrackPopupMenuAtCursor(entries, owner_);
+  // The window just pressed (the badge) owns the menu: it has the keyboard focus already,
+  // which a window manager gives only to a visible window, and the menu's keys need it.
+  HWND owner = NativeWindow(lastPressed_);
+  if (owner == nullptr || !IsWindowVisible(owner)) owner = owner_;
+  return TrackPopupMenuAtCursor(entries, owner);
 }
 
 void Win32Platform::ShowMessage(const std::string& title, const std::string& text,

@@ -110,6 +110,7 @@ class Win32Platform : public platform::Platform {
   float twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;
   std::map<platform::WindowId, std::unique_ptr<WindowRecord>> windows_;
   std::map<platform::TimerId, TimerRecord> timers_;
+  platform::WindowId lastPressed_ = 0;  // the window of the last mouse press
   platform::WindowId nextWindow_ = 1;
   platform::TimerId nextTimer_ = 1;
   PictureDecoder decoder_;
