@@ -130,6 +130,20 @@ TEST_F(StartupTest, LoadingStopsAtFiftyOneFrames) {
   EXPECT_EQ(fake.DecodeCount(), 51u);
 }
 
+TEST_F(StartupTest, FramesBeyondTheFrameTablesPixelBudgetAreSkipped) {
+  // Five frames of 8,388,608 pixels: four fill the 33,554,432-pixel budget exactly; the fifth
+  // and even a frame of four pixels after it are skipped.
+  std::filesystem::create_directories(dir.Fs() / "huge");
+  const int w = 8192, h = 1024;
+  for (int i = 0; i < 5; ++i) {
+    AddFrame("huge", std::to_string(i) + ".bmp", w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, kKey));
+  }
+  AddFrame("huge", "9.bmp", 2, 2, Picture(2, 2, 1, 1, 2, 2));
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(program->gFrameCount, 4);
+  EXPECT_EQ(program->frameTablePixels, kMaxFrameTablePixels);
+}
+
 TEST_F(StartupTest, FrameSizeIsPixelsTimesTwipsPerPixel) {
   fake.SetTwipsPerPixel(15, 12);
   AddFolder("f", {"a.bmp"}, 32, 33);

@@ -12,6 +12,7 @@ bool LoadFrame(Program& program, const std::string& path) {
   platform::Platform& platform = program.Platform();
   const int n = program.gFrameCount;
   if (n < 0 || n >= kMaxFrames) return false;
+  if (n == 0) program.frameTablePixels = 0;
   platform::DecodedPicture decoded = platform.DecodePicture(path);
   if (decoded.status != platform::DecodeStatus::Ok || decoded.width <= 0 || decoded.height <= 0 ||
       decoded.picture == nullptr ||
@@ -19,6 +20,9 @@ bool LoadFrame(Program& program, const std::string& path) {
           static_cast<std::size_t>(decoded.width) * static_cast<std::size_t>(decoded.height)) {
     return false;
   }
+  const std::int64_t pixels = static_cast<std::int64_t>(decoded.width) * decoded.height;
+  if (program.frameTablePixels + pixels > kMaxFrameTablePixels) return false;
+  program.frameTablePixels += pixels;
   frmView& store = program.PictureStore();
   if (store.Pic.size() < static_cast<std::size_t>(n) + 1) store.Pic.resize(static_cast<std::size_t>(n) + 1);
   store.Pic[static_cast<std::size_t>(n)] = decoded.picture;

@@ -41,12 +41,17 @@ class Picture {
 enum class DecodeStatus {
   Ok,
   Unreadable,  // not a picture the backend can decode, or 0 pixels in a direction
-  TooLarge,    // the header states more than kMaxPictureSide pixels in a direction
+  TooLarge,    // more than kMaxPictureSide pixels in a direction as the header states it, or
+               // more than kMaxPicturePixels pixels in all
 };
 
 // A picture whose header claims more than this many pixels in either direction is refused
 // before any pixel is decoded, so a crafted file cannot make the program allocate gigabytes.
 inline constexpr int kMaxPictureSide = 8192;
+// A file of a few bytes can still declare a canvas of millions of pixels within that limit
+// (a GIF's logical screen, a BMP's missing rows); a decoder refuses to build more than this
+// many pixels for one picture (64 MB of 32-bit pixels).
+inline constexpr std::int64_t kMaxPicturePixels = 16777216;
 
 struct DecodedPicture {
   DecodeStatus status = DecodeStatus::Unreadable;

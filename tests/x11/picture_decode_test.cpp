@@ -228,6 +228,10 @@ TEST_F(PictureDecodeTest, ReadsTheStatedSizeBeforeDecoding) {
       {"garbage", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'},
        DecodeStatus::Unreadable},
       {"truncated header", Bytes{'B', 'M', 0x40, 0, 0, 0}, DecodeStatus::Unreadable},
+      // Rows the file does not hold would show whatever memory held: refused.
+      {"rows missing", Bmp(40, 40, 24, 0, {}, Bytes(30, 0x40)), DecodeStatus::Unreadable},
+      // Within 8,192 a side but more pixels than one picture may build.
+      {"8192 x 4096 stated", Bmp(8192, 4096, 24, 0, {}, {}), DecodeStatus::TooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +243,12 @@ TEST_F(PictureDecodeTest, ReadsTheStatedSizeBeforeDecoding) {
     }
   }
   EXPECT_EQ(platform.DecodePicture(folder.File("missing.bmp")).status, DecodeStatus::Unreadable);
+  // 26 bytes of GIF declaring a 6,921 x 4,427 canvas: no picture of 30 million pixels is made.
+  const Bytes canvasGif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x09, 0x1b, 0x00, 0x00, 0x00, 0x00, 0x00,
+                           0x2c, 0x00, 0x00, 0x00, 0x00, 0x25, 0x04, 0x4b, 0x11, 0x43, 0x04, 0x0c, 0x3b};
+  const platform::DecodedPicture canvas = platform.DecodePicture(folder.Write("canvas.gif", canvasGif));
+  EXPECT_NE(canvas.status, DecodeStatus::Ok);
+  EXPECT_TRUE(canvas.pixels.empty());
 }
 
 TEST_F(PictureDecodeTest, DecidesTheKindByContentNotByName) {

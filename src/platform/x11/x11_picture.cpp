@@ -13,24 +13,54 @@
 namespace wisplet::platform::x11 {
 namespace {
 
+struct BmpHeader {
+  std::int64_t width = 0, height = 0;
+  bool truncated = false;  // an uncompressed picture whose rows the file does not hold
+};
+
 // The size a BMP header states, read from its first bytes: Qt's reader declines to state a
 // size it finds absurd, yet such a file is still one that is too large, not an unreadable one.
-std::optional<std::pair<std::int64_t, std::int64_t>> StatedBmpSize(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char h[26] = {};
-  if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 'B' || h[1] != 'M')
-    return std::nullopt;
+// An uncompressed BMP shorter than its rows would decode with rows of whatever memory held,
+// so that is told apart as well.
+std::optional<BmpHeader> ReadBmpHeader(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff fileSize = in.tellg();
+  in.seekg(0);
+  unsigned char h[34] = {};
+  if (!in.read(reinterpret_cast<char*>(h), 26) || h[0] != 'B' || h[1] != 'M') return std::nullopt;
+  in.read(reinterpret_cast<char*>(h) + 26, 8);
+  const bool haveInfo = in.gcount() == 8;
+  const auto u16 = [&h](int i) { return static_cast<std::uint32_t>(h[i] | h[i + 1] << 8); };
   const auto u32 = [&h](int i) {
     return static_cast<std::uint32_t>(h[i]) | static_cast<std::uint32_t>(h[i + 1]) << 8 |
            static_cast<std::uint32_t>(h[i + 2]) << 16 | static_cast<std::uint32_t>(h[i + 3]) << 24;
   };
+  const std::uint32_t dataOffset = u32(10);
   const std::uint32_t headerSize = u32(14);
-  if (headerSize == 12)  // the old core header: 16-bit sizes
-    return std::pair<std::int64_t, std::int64_t>{h[18] | h[19] << 8, h[20] | h[21] << 8};
-  if (headerSize < 40) return std::nullopt;
-  // A negative height is a top-down picture of that many rows.
-  return std::pair<std::int64_t, std::int64_t>{std::llabs(static_cast<std::int32_t>(u32(18))),
-                                               std::llabs(static_cast<std::int32_t>(u32(22)))};
+  BmpHeader header;
+  std::uint32_t bitsPerPixel = 0, compression = 0;
+  if (headerSize == 12) {  // the old core header: 16-bit sizes
+    header.width = u16(18);
+    header.height = u16(20);
+    bitsPerPixel = u16(24);
+  } else if (headerSize >= 40) {
+    // A negative height is a top-down picture of that many rows.
+    header.width = std::llabs(static_cast<std::int32_t>(u32(18)));
+    header.height = std::llabs(static_cast<std::int32_t>(u32(22)));
+    if (!haveInfo) return header;
+    bitsPerPixel = u16(28);
+    compression = u32(30);
+  } else {
+    return std::nullopt;
+  }
+  // BI_RGB and BI_BITFIELDS store every row in full; the run-length kinds do not.
+  if ((compression == 0 || compression == 3) && bitsPerPixel > 0 && bitsPerPixel <= 32 &&
+      header.width <= kMaxPictureSide && header.height <= kMaxPictureSide) {
+    const std::int64_t stride = (header.width * bitsPerPixel + 31) / 32 * 4;
+    header.truncated = static_cast<std::int64_t>(dataOffset) + stride * header.height > fileSize;
+  }
+  return header;
 }
 
 }  // namespace
@@ -86,19 +116,25 @@ xcb_pixmap_t X11Picture::Pixmap() {
 DecodedPicture DecodePictureFile(const std::string& path,
                                  const std::shared_ptr<const Connection>& connection) {
   DecodedPicture result;
-  if (const auto bmp = StatedBmpSize(path);
-      bmp && (bmp->first > kMaxPictureSide || bmp->second > kMaxPictureSide)) {
-    result.status = DecodeStatus::TooLarge;
-    return result;
+  if (const auto bmp = ReadBmpHeader(path)) {
+    if (bmp->width > kMaxPictureSide || bmp->height > kMaxPictureSide ||
+        bmp->width * bmp->height > kMaxPicturePixels) {
+      result.status = DecodeStatus::TooLarge;
+      return result;
+    }
+    if (bmp->truncated) return result;
   }
   QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
   // The content decides, as the window system's picture loader does, not the file's name.
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
+  // Qt refuses to allocate more than this for one image, whatever canvas a header declares.
+  QImageReader::setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024)));
   // The size stated in the header, read before any pixel is decoded.
   const QSize stated = reader.size();
   if (stated.isValid()) {
-    if (stated.width() > kMaxPictureSide || stated.height() > kMaxPictureSide) {
+    if (stated.width() > kMaxPictureSide || stated.height() > kMaxPictureSide ||
+        static_cast<std::int64_t>(stated.width()) * stated.height() > kMaxPicturePixels) {
       result.status = DecodeStatus::TooLarge;
       return result;
     }
@@ -106,25 +142,28 @@ DecodedPicture DecodePictureFile(const std::string& path,
   }
   QImage image;
   if (!reader.read(&image) || image.isNull()) return result;
-  if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide) {
+  if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide ||
+      static_cast<std::int64_t>(image.width()) * image.height() > kMaxPicturePixels) {
     result.status = DecodeStatus::TooLarge;
     return result;
   }
   if (image.width() <= 0 || image.height() <= 0) return result;
-  image = image.convertToFormat(QImage::Format_ARGB32);
+  image.convertTo(QImage::Format_ARGB32);
 
+  // At most two copies of the pixels at any moment: the image and the display copy, then the
+  // display copy and the program's.
   const int w = image.width(), h = image.height();
   std::vector<std::uint32_t> rgb(static_cast<std::size_t>(w) * h);
-  result.pixels.resize(rgb.size());
   for (int y = 0; y < h; ++y) {
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t c = OverButtonFace(line[x]);
-      const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      rgb[i] = c;
-      // The program reads colours as the window system's COLORREF: 0x00BBGGRR.
-      result.pixels[i] = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
-    }
+    for (int x = 0; x < w; ++x) rgb[static_cast<std::size_t>(y) * w + x] = OverButtonFace(line[x]);
+  }
+  image = QImage();
+  result.pixels.resize(rgb.size());
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    const std::uint32_t c = rgb[i];
+    // The program reads colours as the window system's COLORREF: 0x00BBGGRR.
+    result.pixels[i] = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
   }
   result.status = DecodeStatus::Ok;
   result.width = w;
