@@ -96,7 +96,8 @@ platform::DecodedPicture PictureDecoder::Decode(const std::string& path, std::ui
     });
   }
   if (header.kind == PictureKind::Unknown || header.width <= 0 || header.height <= 0) return result;
-  if (header.largestSide > platform::kMaxPictureSide) {
+  if (header.largestSide > platform::kMaxPictureSide ||
+      static_cast<std::int64_t>(header.width) * header.height > platform::kMaxPicturePixels) {
     result.status = platform::DecodeStatus::TooLarge;
     return result;
   }
@@ -117,7 +118,8 @@ platform::DecodedPicture PictureDecoder::Decode(const std::string& path, std::ui
   UINT frameWidth = 0, frameHeight = 0;
   if (FAILED(frame->GetSize(&frameWidth, &frameHeight)) || frameWidth == 0 || frameHeight == 0 ||
       frameWidth > static_cast<UINT>(platform::kMaxPictureSide) ||
-      frameHeight > static_cast<UINT>(platform::kMaxPictureSide)) {
+      frameHeight > static_cast<UINT>(platform::kMaxPictureSide) ||
+      static_cast<std::int64_t>(frameWidth) * frameHeight > platform::kMaxPicturePixels) {
     return result;
   }
   if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.get(), converted.Out())))
