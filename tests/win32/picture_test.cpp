@@ -280,6 +280,43 @@ TEST_F(Win32Pictures, SizesBeyondTheLimitAreRefusedBeforeDecoding) {
             platform::DecodeStatus::Unreadable);
 }
 
+TEST_F(Win32Pictures, DamagedFilesNeverCrashAndNeverGiveAPictureOfTheWrongSize) {
+  const std::uint32_t palette[4] = {Rgb(9, 9, 9), Rgb(255, 0, 0), Rgb(0, 128, 0), Rgb(0, 0, 200)};
+  const std::vector<std::pair<std::string, Bytes>> originals = {
+      {"a.bmp", Bmp24(3, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}})},
+      {"a.gif", Gif(3, 3, 0, 0, 2, 2, {1, 0, 2, 3}, palette, true)},
+      {"a.ico", Ico({{2, IcoImage32(2, {{0xFFFF0000, 0x00123456}, {0x80FFFFFF, 0xFF0000FF}})}})},
+  };
+  auto check = [&](const std::string& name, const Bytes& bytes, const std::string& what) {
+    const auto d = Decode(bytes, name);
+    if (d.status == platform::DecodeStatus::Ok) {
+      ASSERT_GT(d.width, 0) << what;
+      ASSERT_GT(d.height, 0) << what;
+      ASSERT_EQ(d.pixels.size(), static_cast<std::size_t>(d.width) * d.height) << what;
+      ASSERT_NE(d.picture, nullptr) << what;
+    } else {
+      ASSERT_TRUE(d.pixels.empty()) << what;
+      ASSERT_EQ(d.picture, nullptr) << what;
+    }
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const auto& [name, original] : originals) {
+    // Every cut-off length, then bytes changed at random places.
+    for (std::size_t length = 0; length < original.size(); ++length)
+      check(name, original.substr(0, length), name + " cut to " + std::to_string(length));
+    for (int round = 0; round < 80; ++round) {
+      Bytes damaged = original;
+      for (int flips = 1 + static_cast<int>(next() % 4); flips > 0; --flips)
+        damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
+      check(name, damaged, name + " damaged in round " + std::to_string(round));
+    }
+  }
+}
+
 TEST_F(Win32Pictures, FileNamesBeyondTheAnsiCodePageDecode) {
   const auto d = Decode(Bmp24(1, {{Rgb(1, 2, 3)}}), "\xe3\x81\x82\xf0\x9f\x98\x80.bmp");  // あ😀
   EXPECT_EQ(d.status, platform::DecodeStatus::Ok);
