@@ -20,7 +20,27 @@ class StartupTest : public DesktopTest {
   }
 };
 
+// A wallpaper colour that neither the frames nor the badge's face use.
+constexpr std::uint32_t kDesktop = 0x3A6EA5;
+
+// The screen pixels of a shaped window at (left, top) that do not look as its shape says:
+// inside, the picture (fill, or anything but the desktop when fill is 0); outside, the desktop.
+int MismatchedPixels(const Screenshot& shot, int left, int top, const Mask& shape,
+                     std::uint32_t fill) {
+  int wrong = 0;
+  for (int y = 0; y < shape.Height(); ++y)
+    for (int x = 0; x < shape.Width(); ++x) {
+      const std::uint32_t seen = shot.At(left + x, top + y);
+      if (!shape.At(x, y))
+        wrong += seen != kDesktop;
+      else
+        wrong += fill != 0 ? seen != fill : seen == kDesktop;
+    }
+  return wrong;
+}
+
 TEST_F(StartupTest, ShowsBadgeAndOneCentredCharacterOfFrameZero) {
+  X().PaintDesktop(kDesktop);
   StartProgram();
   const std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
   ASSERT_EQ(characters.size(), 1u);
@@ -44,11 +64,8 @@ TEST_F(StartupTest, ShowsBadgeAndOneCentredCharacterOfFrameZero) {
   EXPECT_EQ(c.y, 384);
   const FramePicture frame0 = AlphaFrames()[0].picture;
   EXPECT_EQ(shape, frame0.Shape());
-  // The picture shows through the shape and the desktop through the cut-away pixels.
-  EXPECT_EQ(shot.At(512 + 15, 384 + 15), 0xC83232u);  // the core
-  EXPECT_EQ(shot.At(512 + 3, 384 + 27), 0xC83232u);   // the L's corner
-  EXPECT_EQ(shot.At(512 + 28, 384 + 3), 0x000000u);   // cut away
-  EXPECT_EQ(shot.At(512, 384), 0x000000u);
+  // The picture shows through the whole shape and the desktop through every cut-away pixel.
+  EXPECT_EQ(MismatchedPixels(shot, 512, 384, frame0.Shape(), 0xC83232), 0);
 
   const std::optional<TopWindow> badge = Badge();
   ASSERT_TRUE(badge.has_value()) << "no 16 x 16 window at 0, 0";
@@ -57,9 +74,8 @@ TEST_F(StartupTest, ShowsBadgeAndOneCentredCharacterOfFrameZero) {
                                       {5, 14, 5, 1}};
   std::vector<Rect> rects = X().BoundingShape(badge->id);
   EXPECT_EQ(rects, expected) << "seen " << Describe(rects);
-  EXPECT_EQ(shot.At(0, 0), 0x000000u);
-  EXPECT_EQ(shot.At(15, 15), 0x000000u);
-  EXPECT_NE(shot.At(7, 7), 0x000000u);
+  // The face fills the badge's shape and nothing of its own background shows.
+  EXPECT_EQ(MismatchedPixels(shot, 0, 0, Mask::FromRects(16, 16, expected), 0), 0);
 
   // Only the program's windows are on the screen: nothing else was opened.
   EXPECT_TRUE(OtherWindows(32, 32).empty());
