@@ -1,6 +1,7 @@
 // The menu's commands chosen with the keyboard, as a person does after a right-click on the
 // badge, and what they do on the screen and in the settings files.
 #include <algorithm>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -39,7 +40,7 @@ double Mean(const std::vector<double>& v) {
 
 TEST_F(CommandTest, SpeedChangesTheFrameRate) {
   StartProgram();
-  std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
+  const std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
   ASSERT_EQ(characters.size(), 1u);
 
   Choose(menu::Speed(0), 32, 32);  // 遅い: 500 ms a frame
@@ -61,9 +62,23 @@ TEST_F(CommandTest, SpeedChangesTheFrameRate) {
   for (double gap : fast) EXPECT_GE(gap, 70) << "a fast frame came after only " << gap << " ms";
   EXPECT_GT(Mean(slow), 3 * Mean(fast)) << "slow " << Mean(slow) << " ms, fast " << Mean(fast)
                                         << " ms a frame";
+
+  Choose(menu::Speed(1), 32, 32);  // 普通: 250 ms a frame
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Anim", "Mode"), Cp932("普通"));
+  const std::vector<double> normal =
+      Intervals(ShapeChanges(characters[0].id, 32, 32, milliseconds(1300)));
+  ASSERT_GE(normal.size(), 2u);
+  for (double gap : normal) EXPECT_GE(gap, 230) << "a frame came after only " << gap << " ms";
+  std::cout << "mean frame intervals: " << Mean(slow) << " ms slow, " << Mean(normal)
+            << " ms normal, " << Mean(fast) << " ms fast\n";
+  EXPECT_GT(Mean(slow), 1.5 * Mean(normal));
+  EXPECT_GT(Mean(normal), 1.5 * Mean(fast));
+
   // The speed changes the live character: it was not recreated.
-  characters = Characters(32, 32);
-  ASSERT_EQ(characters.size(), 1u);
+  const std::vector<TopWindow> now = Characters(32, 32);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].id, characters[0].id);
 }
 
 TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
@@ -121,9 +136,19 @@ TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
   }
   EXPECT_GT(places.size(), 1u) << "five random places all alike";
 
+  // Back to the centre, which the next spawn uses.
+  Choose(menu::Location(0), 32, 32);  // 中央
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Location", "Mode"), Cp932("中心"));
   Choose(menu::Count(1), 32, 32);  // 3
   if (HasFatalFailure()) return;
-  EXPECT_EQ(WaitForCharacters(3, 32, 32, Launch().Patience(milliseconds(3000))).size(), 3u);
+  const std::vector<TopWindow> three =
+      WaitForCharacters(3, 32, 32, Launch().Patience(milliseconds(3000)));
+  ASSERT_EQ(three.size(), 3u);
+  for (const TopWindow& w : three) {
+    EXPECT_EQ(w.x, 512);
+    EXPECT_EQ(w.y, 384);
+  }
   EXPECT_EQ(SettingValue(CharSettings("Alpha"), "Char", "Count"), "3");
 }
 
