@@ -83,12 +83,13 @@ TEST_F(CommandTest, SpeedChangesTheFrameRate) {
 
 TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
   StartProgram();
-  ASSERT_EQ(WaitForCharacters(1, 32, 32).size(), 1u);
+  const std::vector<TopWindow> first = WaitForCharacters(1, 32, 32);
+  ASSERT_EQ(first.size(), 1u);
 
   Choose(menu::Count(2), 32, 32);  // 5
   if (HasFatalFailure()) return;
   const std::vector<TopWindow> centred =
-      WaitForCharacters(5, 32, 32, Launch().Patience(milliseconds(3000)));
+      WaitForCharacters(5, 32, 32, Launch().Patience(milliseconds(3000)), first);
   ASSERT_EQ(centred.size(), 5u);
   for (const TopWindow& w : centred) {
     EXPECT_EQ(w.x, 512);
@@ -111,22 +112,15 @@ TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
     EXPECT_EQ(w.y, 384);
   }
 
-  // The same count again still recreates them, now at random places in the middle half.
+  // The same count again still recreates them, now at random places in the middle half; the
+  // wait holds only once the five old ones are gone.
   Choose(menu::Count(2), 32, 32);
   if (HasFatalFailure()) return;
-  std::vector<TopWindow> scattered;
-  WaitUntil(
-      [&] {
-        scattered = Characters(32, 32);
-        return scattered.size() == 5 &&
-               std::none_of(scattered.begin(), scattered.end(),
-                            [&](const TopWindow& w) { return before.count(w.id) != 0; });
-      },
-      Launch().Patience(milliseconds(3000)));
+  const std::vector<TopWindow> scattered =
+      WaitForCharacters(5, 32, 32, Launch().Patience(milliseconds(3000)), centred);
   ASSERT_EQ(scattered.size(), 5u);
   std::set<std::pair<int, int>> places;
   for (const TopWindow& w : scattered) {
-    EXPECT_EQ(before.count(w.id), 0u) << "an old character survived the respawn";
     // Left from 3840 to 11519 twips, top from 2880 to 8639, rounded to pixels.
     EXPECT_GE(w.x, 256);
     EXPECT_LE(w.x, 768);
@@ -143,7 +137,7 @@ TEST_F(CommandTest, CountRecreatesTheCharactersWhereTheSpawnPositionSays) {
   Choose(menu::Count(1), 32, 32);  // 3
   if (HasFatalFailure()) return;
   const std::vector<TopWindow> three =
-      WaitForCharacters(3, 32, 32, Launch().Patience(milliseconds(3000)));
+      WaitForCharacters(3, 32, 32, Launch().Patience(milliseconds(3000)), scattered);
   ASSERT_EQ(three.size(), 3u);
   for (const TopWindow& w : three) {
     EXPECT_EQ(w.x, 512);

@@ -85,7 +85,8 @@ std::vector<TopWindow> DesktopTest::Characters(int width, int height) const {
 }
 
 std::vector<TopWindow> DesktopTest::WaitForCharacters(std::size_t count, int width, int height,
-                                                      milliseconds limit) {
+                                                      milliseconds limit,
+                                                      const std::vector<TopWindow>& replaced) {
   if (limit == milliseconds(0)) limit = launcher_.StartLimit();
   std::vector<TopWindow> found;
   // A window counts once it is shaped: Wine maps a window before it takes its region.
@@ -95,7 +96,9 @@ std::vector<TopWindow> DesktopTest::WaitForCharacters(std::size_t count, int wid
         found = Characters(width, height);
         return found.size() == count &&
                std::all_of(found.begin(), found.end(), [&](const TopWindow& w) {
-                 return !(probe_->ShapeMask(w.id, width, height) == whole);
+                 return std::none_of(replaced.begin(), replaced.end(),
+                                     [&](const TopWindow& old) { return old.id == w.id; }) &&
+                        !(probe_->ShapeMask(w.id, width, height) == whole);
                });
       },
       limit);

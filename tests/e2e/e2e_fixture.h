@@ -63,9 +63,11 @@ class DesktopTest : public ::testing::Test {
   std::optional<TopWindow> Badge() const;
   // The mapped windows of the program with a character's size (frame 0's).
   std::vector<TopWindow> Characters(int width, int height) const;
-  // Waits for exactly count characters of that size, after the start or a respawn.
+  // Waits for exactly count characters of that size, after the start or a respawn; none of
+  // them may be one of those replaced (Wine takes the old windows down one by one).
   std::vector<TopWindow> WaitForCharacters(std::size_t count, int width, int height,
-                                           milliseconds limit = milliseconds(0));
+                                           milliseconds limit = milliseconds(0),
+                                           const std::vector<TopWindow>& replaced = {});
   // Mapped program windows that are neither the badge nor of the given character size: the
   // menus, the version dialog, message boxes.
   std::vector<TopWindow> OtherWindows(int characterWidth, int characterHeight) const;
