@@ -149,7 +149,7 @@ void DesktopTest::PressOnMenu(const std::string& key, int characterWidth, int ch
   for (int attempt = 0; attempt < attempts; ++attempt) {
     Xdotool({"key", key});
     if (WaitUntil([&] { return MenuLook(characterWidth, characterHeight) != before; },
-                  launcher_.Patience(milliseconds(attempt == 0 ? 500 : 1500)))) {
+                  launcher_.Patience(milliseconds(attempt == 0 ? 1000 : 1500)))) {
       // Let the menus finish painting, so that the next key's change is its own.
       const milliseconds settle(launcher_.UnderWine() ? 150 : 40);
       std::string now = MenuLook(characterWidth, characterHeight);
