@@ -8,7 +8,8 @@
 #                            [--keep]
 #     --rounds N    alternations (3; at least 3 for the reported medians)
 #     --seconds S   measured window of each run (60; at least 30)
-#     --warmup S    seconds between launch and the measured window (3)
+#     --warmup S    seconds between launch and the measured window (6: past one animation
+#                   cycle, when the program has uploaded every frame it shows lazily)
 #     --variants    also measure the reference with the program's other choices (mask shapes,
 #                   split moves, root events, one wake-up per character step), to tell which
 #                   one costs what
@@ -18,7 +19,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${WISPLET_BENCH_BUILD:-$root/build-bench}"
-rounds=3 seconds=60 warmup=3 variants=0 build_it=1 keep=0
+rounds=3 seconds=60 warmup=6 variants=0 build_it=1 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
@@ -186,6 +187,33 @@ median() {  # median of column $2 of file $1
   awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{ v[NR] = $1 }
     END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# The reference must show the very outlines the program shows: both read back from the server
+# over more than one animation cycle (51 x 80 ms), as sets of distinct shapes.
+check_shapes() {
+  start_xvfb
+  DISPLAY="$display" "$work/w5/wisplet" >"$work/shapes-program.out" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  sleep 2
+  DISPLAY="$display" "$tools/wisplet_desktop_probe" shapes --seconds 6 >"$work/shapes-program.txt"
+  stop "$pid"
+  DISPLAY="$display" "$tools/wisplet_x11_reference" "$work/w5/bench" >"$work/shapes-reference.out" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  sleep 2
+  DISPLAY="$display" "$tools/wisplet_desktop_probe" shapes --class wisplet_reference --seconds 6 \
+    >"$work/shapes-reference.txt"
+  stop "$pid"
+  stop "$xvfb_pid"
+  if cmp -s "$work/shapes-program.txt" "$work/shapes-reference.txt"; then
+    echo "shapes: program and reference showed the same $(wc -l <"$work/shapes-reference.txt") outlines"
+  else
+    echo "bench-desktop: WARNING: the program showed $(wc -l <"$work/shapes-program.txt") outlines," \
+         "the reference $(wc -l <"$work/shapes-reference.txt"), not the same set"
+  fi
+}
+[ "$have_program" = 1 ] && check_shapes
 
 subjects=()
 [ "$have_program" = 1 ] && subjects+=(program)
