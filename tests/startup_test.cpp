@@ -46,14 +46,23 @@ TEST_F(StartupTest, StoredFolderIsFoundAtAnyPosition) {
 
 TEST_F(StartupTest, StoredValuesThatMatchNoFolderFallBackToTheFirst) {
   // Case differs; surrounding spaces are trimmed from the value, so a folder named with a
-  // trailing space can never be found by its stored name; a missing key; a missing section.
-  for (const char* contents : {"[Setting]\r\nFolder=bravo \r\n", "[Setting]\r\nFolder=Bravo \r\n",
-                               "[Setting]\r\nOther=1\r\n", "[Other]\r\nFolder=Bravo\r\n"}) {
+  // trailing space can never be found by its stored name (Windows allows no such name);
+  // a missing key; a missing section.
+#ifdef _WIN32
+  const char* const bravo = "Bravo";
+  const std::vector<const char*> stored = {"[Setting]\r\nFolder=bravo\r\n",
+                                           "[Setting]\r\nOther=1\r\n", "[Other]\r\nFolder=Bravo\r\n"};
+#else
+  const char* const bravo = "Bravo ";
+  const std::vector<const char*> stored = {"[Setting]\r\nFolder=bravo \r\n", "[Setting]\r\nFolder=Bravo \r\n",
+                                           "[Setting]\r\nOther=1\r\n", "[Other]\r\nFolder=Bravo\r\n"};
+#endif
+  for (const char* contents : stored) {
     SCOPED_TRACE(contents);
     TempFolder other;
     fake::FakePlatform local;
     local.SetProgramFolder(other.Path());
-    for (const char* name : {"Alpha", "Bravo "}) {
+    for (const char* name : {"Alpha", bravo}) {
       const auto path = other.Fs() / name / "a.gif";
       WriteFile(path, "x");
       local.RegisterPicture(path.string(), 2, 2, Picture(2, 2, 1, 1, 2, 2));
