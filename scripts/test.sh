@@ -28,7 +28,15 @@ fi
 
 if [ -x "$root/scripts/run-windows-tests.sh" ]; then
   step "Windows build and tests under Wine"
+  export WISPLET_WIN_BUILD="$root/build/windows"
   "$root/scripts/run-windows-tests.sh"
+
+  step "End-to-end tests against wisplet.exe under Wine"
+  # The same desktop checks as for the Linux build, each on an Xvfb of its own. The dialog's
+  # case under a window manager is left out: there Wine's menus get no keyboard focus.
+  WISPLET_E2E_EXE="$WISPLET_WIN_BUILD/src/platform/win32/wisplet.exe" WISPLET_E2E_WINE=wine \
+    WINEPREFIX="$WISPLET_WIN_BUILD/wineprefix" WINEDEBUG=-all \
+    "$root/build/linux/tests/e2e/wisplet_e2e_tests" --gtest_filter='-*icewm*'
 fi
 
 step "All tests passed"
