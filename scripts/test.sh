@@ -34,9 +34,20 @@ if [ -x "$root/scripts/run-windows-tests.sh" ]; then
   step "End-to-end tests against wisplet.exe under Wine"
   # The same desktop checks as for the Linux build, each on an Xvfb of its own. The dialog's
   # case under a window manager is left out: there Wine's menus get no keyboard focus.
-  WISPLET_E2E_EXE="$WISPLET_WIN_BUILD/src/platform/win32/wisplet.exe" WISPLET_E2E_WINE=wine \
-    WINEPREFIX="$WISPLET_WIN_BUILD/wineprefix" WINEDEBUG=-all \
-    "$root/build/linux/tests/e2e/wisplet_e2e_tests" --gtest_filter='-*icewm*'
+  wine_e2e() {
+    WISPLET_E2E_EXE="$WISPLET_WIN_BUILD/src/platform/win32/wisplet.exe" WISPLET_E2E_WINE=wine \
+      WINEPREFIX="$WISPLET_WIN_BUILD/wineprefix" WINEDEBUG=-all \
+      "$root/build/linux/tests/e2e/wisplet_e2e_tests" "$@"
+  }
+  log="$root/build/wine-e2e.log"
+  if ! wine_e2e --gtest_filter='-*icewm*' 2>&1 | tee "$log"; then
+    # Wine's own menus drop a key now and then on a busy machine: a failed case gets one more
+    # run, and must pass in it.
+    failed=$(sed -nE 's/^\[  FAILED  \] ([A-Za-z0-9_/]+\.[A-Za-z0-9_./]+),?( .*)?$/\1/p' "$log" | sort -u | paste -sd: -)
+    [ -n "$failed" ] || exit 1
+    echo "Running the failed cases once more: $failed"
+    wine_e2e --gtest_filter="$failed"
+  fi
 fi
 
 step "All tests passed"

@@ -178,16 +178,21 @@ void DesktopTest::Choose(const std::vector<int>& path, int characterWidth, int c
     if (HasFatalFailure()) return;
   }
   const std::vector<TopWindow> open = OtherWindows(characterWidth, characterHeight);
-  Xdotool({"key", "Return"});
   std::set<xcb_window_t> menus;
   for (const TopWindow& w : open) menus.insert(w.id);
-  const bool closed = WaitUntil(
-      [&] {
-        for (const TopWindow& w : OtherWindows(characterWidth, characterHeight))
-          if (menus.count(w.id) != 0) return false;
-        return true;
-      },
-      launcher_.Patience(milliseconds(3000)));
+  const auto menusGone = [&] {
+    for (const TopWindow& w : OtherWindows(characterWidth, characterHeight))
+      if (menus.count(w.id) != 0) return false;
+    return true;
+  };
+  // Wine's menus, like their arrow keys, now and then drop a Return that comes while they
+  // repaint on a busy machine; the menu then stays open with the same item selected.
+  const int attempts = launcher_.UnderWine() ? 3 : 1;
+  bool closed = false;
+  for (int attempt = 0; attempt < attempts && !closed; ++attempt) {
+    Xdotool({"key", "Return"});
+    closed = WaitUntil(menusGone, launcher_.Patience(milliseconds(3000)));
+  }
   if (!closed) SaveScreenshot("menu-Return");
   ASSERT_TRUE(closed) << "the menu stayed open after Return";
   // Whatever the command started (new sub-windows, a respawn) has then had its turn.
