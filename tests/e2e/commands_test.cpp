@@ -184,7 +184,9 @@ class VersionDialogTest : public CommandTest, public ::testing::WithParamInterfa
 
 TEST_P(VersionDialogTest, IsCentredHoldsOffTheBadgeAndClosesWithEnter) {
   const bool windowManager = GetParam();
-  if (windowManager) ASSERT_TRUE(StartWindowManager()) << "IceWM did not start";
+  if (windowManager) {
+    ASSERT_TRUE(StartWindowManager()) << "IceWM did not start";
+  }
   StartProgram();
   const std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
   ASSERT_EQ(characters.size(), 1u);
@@ -212,7 +214,9 @@ TEST_P(VersionDialogTest, IsCentredHoldsOffTheBadgeAndClosesWithEnter) {
   } else {
     EXPECT_NEAR(below, 0.0, 1.0) << "height " << frame.height;
   }
-  if (windowManager) EXPECT_GT(frame.height, dialogs[0].height) << "the dialog has no frame";
+  if (windowManager) {
+    EXPECT_GT(frame.height, dialogs[0].height) << "the dialog has no frame";
+  }
 
   // The character goes on animating behind the modal dialog.
   EXPECT_GE(ShapeChanges(characters[0].id, 32, 32, milliseconds(700)).size(), 2u);

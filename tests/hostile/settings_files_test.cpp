@@ -156,9 +156,10 @@ TEST_P(ReadOnlyTest, ProgramRunsAndLeavesTheFileAlone) {
     EXPECT_TRUE(after.at(c.readOnly) == before.at(c.readOnly)) << "the read-only file was touched";
   }
   EXPECT_EQ(Folder().ReadFile("WISPLET.ini"), c.programFileAfter);
-  if (c.characterFileWritten)
+  if (c.characterFileWritten) {
     EXPECT_EQ(e2e::SettingValue(Folder().ReadFile("Alpha/WISPLET.ini").value_or(""), "Anim", "Mode"),
               Cp932("普通"));
+  }
   for (const auto& [name, state] : after)
     EXPECT_EQ(name.find(".wisplet-tmp"), std::string::npos) << name;
 }

@@ -80,6 +80,24 @@ TEST_F(WindowTest, TakesTheShapeOfItsRegionRecord) {
   EXPECT_TRUE(probe.BoundingShape(platform.NativeWindow(a)).empty());
 }
 
+TEST_F(WindowTest, ARecordRewrittenInPlaceGivesItsNewShape) {
+  // A folder switch refills the frame table's records where they stand: the same bytes'
+  // address must give the shape the bytes now hold, not one remembered from before.
+  const platform::WindowId w = Shown(WindowKind::Character, 300, 300, 960, 960);
+  std::vector<std::uint8_t> record = Record({{0, 0, 4, 4}, {8, 0, 12, 4}});
+  const std::vector<std::vector<RegionRect>> shapes = {
+      {{0, 0, 4, 4}, {8, 0, 12, 4}}, {{1, 1, 9, 9}, {10, 1, 12, 9}}, {{0, 0, 4, 4}, {8, 0, 12, 4}}};
+  for (const auto& rects : shapes) {
+    const std::vector<std::uint8_t> bytes = Record(rects);
+    ASSERT_EQ(bytes.size(), record.size());
+    std::copy(bytes.begin(), bytes.end(), record.begin());
+    ASSERT_TRUE(platform.SetWindowRegion(
+        w, platform.CreateRegion(record.data(), static_cast<std::uint32_t>(record.size()))));
+    Settle();
+    EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(w))), rects);
+  }
+}
+
 TEST_F(WindowTest, TakesTheUnionOfRectanglesInAnyOrder) {
   struct Case {
     const char* name;

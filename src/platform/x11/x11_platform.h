@@ -137,6 +137,12 @@ class X11Platform final : public Platform {
 
   std::shared_ptr<Connection> connection_;
   ShapeCache shapes_;
+  // The last parse of each region record handed over, with the bytes it was parsed from.
+  struct ParsedRecord {
+    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<X11Region> region;
+  };
+  std::unordered_map<const std::uint8_t*, ParsedRecord> parsedRecords_;
   EventSink* sink_ = nullptr;
   float twipsPerPixel_ = 15;
   int screenWidth_ = 0, screenHeight_ = 0;  // pixels, kept current by the root's events

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/x11/x11_picture.h"
 #include "platform/x11/x11_platform.h"
@@ -157,7 +158,21 @@ void X11Platform::ShowWindow(WindowId window) {
 
 std::unique_ptr<Region> X11Platform::CreateRegion(const std::uint8_t* record,
                                                   std::uint32_t byteCount) {
-  return ParseRegionRecord(record, byteCount);
+  // Animation steps hand over the same few records again and again: comparing the bytes with
+  // those of the last parse is far cheaper than parsing and hashing them anew.
+  if (const auto it = parsedRecords_.find(record);
+      it != parsedRecords_.end() && it->second.bytes.size() == byteCount &&
+      (byteCount == 0 || std::memcmp(it->second.bytes.data(), record, byteCount) == 0)) {
+    return std::make_unique<X11Region>(*it->second.region);
+  }
+  std::unique_ptr<X11Region> region = ParseRegionRecord(record, byteCount);
+  if (region == nullptr) return nullptr;
+  // Records live in a fixed table, so few addresses ever come; the bound is a safety net.
+  if (parsedRecords_.size() >= 256) parsedRecords_.clear();
+  parsedRecords_[record] =
+      ParsedRecord{std::vector<std::uint8_t>(record, record + byteCount),
+                   std::make_unique<X11Region>(*region)};
+  return region;
 }
 
 bool X11Platform::SetWindowRegion(WindowId window, std::unique_ptr<Region> region) {
