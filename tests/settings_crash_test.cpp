@@ -18,18 +18,12 @@
 
 #include "core/ini_file.h"
 #include "platform/host/files.h"
+#include "program_fixture.h"
 
 namespace wisplet {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A character settings file as a user might keep it: a block of notes, the four sections.
 std::string RealisticFile() {
@@ -56,7 +50,7 @@ TEST(SettingsCrash, KilledWriterLeavesTheOldOrTheNewFile) {
   ASSERT_NE(contentA, contentB);
   std::ofstream(path, std::ios::binary) << RealisticFile();
   ASSERT_TRUE(IniWrite(path, "Move", "Mode", valueA));
-  ASSERT_TRUE(ReadBytes(path) == contentA);
+  ASSERT_TRUE(testing::ReadFile(path) == contentA);
 
   std::mt19937 random(7);
   std::uniform_int_distribution<int> delayUs(0, 3000);
@@ -64,7 +58,7 @@ TEST(SettingsCrash, KilledWriterLeavesTheOldOrTheNewFile) {
   int changed = 0;         // kills after which the child had replaced the file
   constexpr int kKills = 1200;
   for (int round = 0; round < kKills; ++round) {
-    const std::string before = ReadBytes(path);
+    const std::string before = testing::ReadFile(path);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -78,7 +72,7 @@ TEST(SettingsCrash, KilledWriterLeavesTheOldOrTheNewFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    const std::string after = ReadBytes(path);
+    const std::string after = testing::ReadFile(path);
     ASSERT_TRUE(after == contentA || after == contentB)
         << "round " << round << ": a file of " << after.size() << " bytes";
     if (after != before) ++changed;
@@ -87,7 +81,7 @@ TEST(SettingsCrash, KilledWriterLeavesTheOldOrTheNewFile) {
     // The next write takes over whatever the killed one left.
     const bool toB = after == contentA;
     ASSERT_TRUE(IniWrite(path, "Move", "Mode", toB ? valueB : valueA));
-    ASSERT_TRUE(ReadBytes(path) == (toB ? contentB : contentA)) << "round " << round;
+    ASSERT_TRUE(testing::ReadFile(path) == (toB ? contentB : contentA)) << "round " << round;
     ASSERT_FALSE(fs::exists(fs::symlink_status(temp))) << "round " << round;
   }
   // The kills did land in the middle of writes, and between them.
@@ -134,7 +128,7 @@ TEST(SettingsCrash, TwoWritersAtOnceNeverMixTheirFiles) {
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     for (pid_t child : children) kill(child, SIGKILL);
     for (pid_t child : children) ASSERT_EQ(waitpid(child, nullptr, 0), child);
-    const std::string after = ReadBytes(path);
+    const std::string after = testing::ReadFile(path);
     ASSERT_TRUE(std::find(possible.begin(), possible.end(), after) != possible.end())
         << "round " << round << ": a file of " << after.size() << " bytes";
     ASSERT_TRUE(IniWrite(path, "Char", "Count", values[0][round % 2]));

@@ -14,22 +14,12 @@
 
 #include "core/ini_file.h"
 #include "platform/host/files.h"
+#include "program_fixture.h"
 
 namespace wisplet {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 mode_t ModeOf(const fs::path& path) {
   struct stat st {};
@@ -96,7 +86,7 @@ TEST_F(SettingsFiles, MissingFileSectionOrKeyReadsEmpty) {
   EXPECT_EQ(ReadAppSetting(Program(), "Setting", "Folder"), "");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "");
   EXPECT_EQ(ReadCharSetting(Program(), "NoSuchFolder", "Char", "Count"), "");
-  WriteBytes(CharFile(), "[Char]\r\nCount=\r\n");
+  testing::WriteFile(CharFile(), "[Char]\r\nCount=\r\n");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Other"), "");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Move", "Mode"), "");
@@ -106,8 +96,8 @@ TEST_F(SettingsFiles, WritesCreateTheFileAndReadBack) {
   WriteAppSetting(Program(), "Setting", "Folder", "Neko");
   WriteCharSetting(Program(), "Neko", "Char", "Count", "3");
   WriteCharSetting(Program(), "Neko", "Move", "Mode", "跳ねる");
-  EXPECT_EQ(ReadBytes(program_ / "WISPLET.ini"), "[Setting]\r\nFolder=Neko\r\n");
-  EXPECT_EQ(ReadBytes(CharFile()), "[Char]\r\nCount=3\r\n[Move]\r\nMode=\x92\xb5\x82\xcb\x82\xe9\r\n");
+  EXPECT_EQ(testing::ReadFile(program_ / "WISPLET.ini"), "[Setting]\r\nFolder=Neko\r\n");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=3\r\n[Move]\r\nMode=\x92\xb5\x82\xcb\x82\xe9\r\n");
   EXPECT_EQ(ReadAppSetting(Program(), "Setting", "Folder"), "Neko");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Move", "Mode"), "跳ねる");
   EXPECT_TRUE(TempFilesBelow(program_).empty());
@@ -116,11 +106,11 @@ TEST_F(SettingsFiles, WritesCreateTheFileAndReadBack) {
 TEST_F(SettingsFiles, ValuesReadBackWithoutSurroundingSpaces) {
   WriteCharSetting(Program(), "Neko", "Anim", "Mode", "  普通  ");
   WriteCharSetting(Program(), "Neko", "Location", "Mode", " a  b ");
-  EXPECT_EQ(ReadBytes(CharFile()), "[Anim]\r\nMode=  \x95\x81\x92\xca  \r\n[Location]\r\nMode= a  b \r\n");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Anim]\r\nMode=  \x95\x81\x92\xca  \r\n[Location]\r\nMode= a  b \r\n");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Anim", "Mode"), "普通");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Location", "Mode"), "a  b");
   // Inside quotes the profile read keeps the spaces; the program's own trim drops them.
-  WriteBytes(CharFile(), "[Char]\r\nCount=\"  3 \"\r\n");
+  testing::WriteFile(CharFile(), "[Char]\r\nCount=\"  3 \"\r\n");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "3");
 }
 
@@ -138,7 +128,7 @@ TEST_F(SettingsFiles, ProgramInTheRootFolder) {
   // The root folder itself cannot be used by a test; a program folder path ending in the
   // separator is what makes the difference, and it must give one separator only.
   WriteAppSetting(Program() + "/", "Setting", "Folder", "Neko");
-  EXPECT_EQ(ReadBytes(program_ / "WISPLET.ini"), "[Setting]\r\nFolder=Neko\r\n");
+  EXPECT_EQ(testing::ReadFile(program_ / "WISPLET.ini"), "[Setting]\r\nFolder=Neko\r\n");
   EXPECT_EQ(ReadAppSetting(Program() + "/", "Setting", "Folder"), "Neko");
   WriteCharSetting(Program() + "/", "Neko", "Char", "Count", "1");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "1");
@@ -147,10 +137,10 @@ TEST_F(SettingsFiles, ProgramInTheRootFolder) {
 TEST_F(SettingsFiles, ReplacingKeepsTheOtherLinesAndThePermissions) {
   const std::string before =
       "; hand-written\n[Char]\nCount = 1\n[Move]\nMode=\x90\xc3\x8e\x7e\n\x80\xff junk\n";
-  WriteBytes(CharFile(), before);
+  testing::WriteFile(CharFile(), before);
   chmod(CharFile().c_str(), 0640);
   EXPECT_TRUE(IniWrite(CharFile().string(), "Char", "Count", "5"));
-  EXPECT_EQ(ReadBytes(CharFile()),
+  EXPECT_EQ(testing::ReadFile(CharFile()),
             "; hand-written\n[Char]\nCount = 5\n[Move]\nMode=\x90\xc3\x8e\x7e\n\x80\xff junk\n");
   EXPECT_EQ(ModeOf(CharFile()), 0640u);
   EXPECT_TRUE(TempFilesBelow(program_).empty());
@@ -161,12 +151,12 @@ TEST_F(SettingsFiles, ReadOnlyFileIsLeftUntouched) {
   const std::string before = "[Char]\r\nCount=1\r\n";
   for (mode_t mode : {0444, 0400, 0000}) {
     SCOPED_TRACE(mode);
-    WriteBytes(CharFile(), before);
+    testing::WriteFile(CharFile(), before);
     chmod(CharFile().c_str(), mode);
     EXPECT_FALSE(IniWrite(CharFile().string(), "Char", "Count", "5"));
     WriteCharSetting(Program(), "Neko", "Char", "Count", "5");
     chmod(CharFile().c_str(), 0644);
-    EXPECT_EQ(ReadBytes(CharFile()), before);
+    EXPECT_EQ(testing::ReadFile(CharFile()), before);
     EXPECT_TRUE(TempFilesBelow(program_).empty());
   }
 }
@@ -174,12 +164,12 @@ TEST_F(SettingsFiles, ReadOnlyFileIsLeftUntouched) {
 TEST_F(SettingsFiles, ReadOnlyFolderWritesInPlace) {
   // The folder refuses the temporary file (checked by its write bits, for root too), but the
   // file itself may be written: it is rewritten where it stands.
-  WriteBytes(CharFile(), "[Char]\r\nCount=1\r\n[Move]\r\nMode=x\r\n");
+  testing::WriteFile(CharFile(), "[Char]\r\nCount=1\r\n[Move]\r\nMode=x\r\n");
   const ino_t inode = InodeOf(CharFile());
   chmod((program_ / "Neko").c_str(), 0555);
   EXPECT_TRUE(IniWrite(CharFile().string(), "Char", "Count", "5"));
   EXPECT_TRUE(IniWrite(CharFile().string(), "Move", "Mode", "m"));  // a shorter file
-  EXPECT_EQ(ReadBytes(CharFile()), "[Char]\r\nCount=5\r\n[Move]\r\nMode=m\r\n");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=5\r\n[Move]\r\nMode=m\r\n");
   EXPECT_EQ(InodeOf(CharFile()), inode);
   EXPECT_TRUE(TempFilesBelow(program_).empty());
   // No new file can go there.
@@ -194,12 +184,12 @@ TEST_F(SettingsFiles, ReadOnlyFolderWritesInPlace) {
 TEST_F(SettingsFiles, WritesThroughASymbolicLinkToItsTarget) {
   fs::create_directory(program_ / "shared");
   const fs::path target = program_ / "shared" / "real.ini";
-  WriteBytes(target, "[Char]\r\nCount=1\r\n");
+  testing::WriteFile(target, "[Char]\r\nCount=1\r\n");
   chmod(target.c_str(), 0600);
   fs::create_symlink("../shared/real.ini", CharFile());
   WriteCharSetting(Program(), "Neko", "Char", "Count", "5");
   EXPECT_TRUE(fs::is_symlink(CharFile()));
-  EXPECT_EQ(ReadBytes(target), "[Char]\r\nCount=5\r\n");
+  EXPECT_EQ(testing::ReadFile(target), "[Char]\r\nCount=5\r\n");
   EXPECT_EQ(ModeOf(target), 0600u);
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "5");
   EXPECT_TRUE(TempFilesBelow(program_).empty());
@@ -208,7 +198,7 @@ TEST_F(SettingsFiles, WritesThroughASymbolicLinkToItsTarget) {
   fs::remove(target);
   WriteCharSetting(Program(), "Neko", "Char", "Count", "3");
   EXPECT_TRUE(fs::is_symlink(CharFile()));
-  EXPECT_EQ(ReadBytes(target), "[Char]\r\nCount=3\r\n");
+  EXPECT_EQ(testing::ReadFile(target), "[Char]\r\nCount=3\r\n");
   fs::remove(CharFile());
   fs::create_symlink("WISPLET.ini", CharFile());
   EXPECT_FALSE(IniWrite(CharFile().string(), "Char", "Count", "3"));
@@ -216,29 +206,29 @@ TEST_F(SettingsFiles, WritesThroughASymbolicLinkToItsTarget) {
 
 TEST_F(SettingsFiles, StaleTemporaryFileIsRemovedByTheNextWrite) {
   const std::string temp = host::TempPathFor(CharFile().string());
-  WriteBytes(CharFile(), "[Char]\r\nCount=1\r\n");
+  testing::WriteFile(CharFile(), "[Char]\r\nCount=1\r\n");
   chmod(CharFile().c_str(), 0604);
   // Left by an interrupted write: cut off, even unreadable.
-  WriteBytes(temp, "[Char]\r\nCou");
+  testing::WriteFile(temp, "[Char]\r\nCou");
   chmod(temp.c_str(), 0000);
   WriteCharSetting(Program(), "Neko", "Char", "Count", "5");
-  EXPECT_EQ(ReadBytes(CharFile()), "[Char]\r\nCount=5\r\n");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=5\r\n");
   EXPECT_EQ(ModeOf(CharFile()), 0604u);
   EXPECT_TRUE(TempFilesBelow(program_).empty());
 
   // A write that changes nothing clears it too.
-  WriteBytes(temp, "junk");
+  testing::WriteFile(temp, "junk");
   WriteCharSetting(Program(), "Neko", "Char", "Count", "5");
-  EXPECT_EQ(ReadBytes(CharFile()), "[Char]\r\nCount=5\r\n");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=5\r\n");
   EXPECT_TRUE(TempFilesBelow(program_).empty());
 
   // A link put where the temporary file goes is removed, never written through.
   const fs::path victim = program_ / "victim";
-  WriteBytes(victim, "keep");
+  testing::WriteFile(victim, "keep");
   fs::create_symlink(victim, temp);
   WriteCharSetting(Program(), "Neko", "Char", "Count", "3");
-  EXPECT_EQ(ReadBytes(victim), "keep");
-  EXPECT_EQ(ReadBytes(CharFile()), "[Char]\r\nCount=3\r\n");
+  EXPECT_EQ(testing::ReadFile(victim), "keep");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=3\r\n");
   EXPECT_TRUE(TempFilesBelow(program_).empty());
 }
 
@@ -256,22 +246,22 @@ TEST_F(SettingsFiles, SomethingOtherThanAFileIsNeitherReadNorReplaced) {
 }
 
 TEST_F(SettingsFiles, LineBreakInAValueFailsTheWrite) {
-  WriteBytes(CharFile(), "[Setting]\r\nFolder=Neko\r\n");
+  testing::WriteFile(CharFile(), "[Setting]\r\nFolder=Neko\r\n");
   WriteCharSetting(Program(), "Neko", "Setting", "Folder", "Ne\nko");
   WriteCharSetting(Program(), "Neko", "Setting", "Folder", "Ne\rko");
-  EXPECT_EQ(ReadBytes(CharFile()), "[Setting]\r\nFolder=Neko\r\n");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Setting]\r\nFolder=Neko\r\n");
 }
 
 TEST_F(SettingsFiles, FolderNameCodePage932CannotHoldTurnsTheFileIntoUtf8) {
   WriteAppSetting(Program(), "Setting", "Folder", "跳ねる");
-  EXPECT_EQ(ReadBytes(program_ / "WISPLET.ini"), "[Setting]\r\nFolder=\x92\xb5\x82\xcb\x82\xe9\r\n");
+  EXPECT_EQ(testing::ReadFile(program_ / "WISPLET.ini"), "[Setting]\r\nFolder=\x92\xb5\x82\xcb\x82\xe9\r\n");
   for (const std::string name : {"😀", "한", "跳ねる"}) {
     SCOPED_TRACE(name);
     WriteAppSetting(Program(), "Setting", "Folder", name);
     EXPECT_EQ(ReadAppSetting(Program(), "Setting", "Folder"), name);
   }
   // Once UTF-8, it stays so.
-  EXPECT_EQ(ReadBytes(program_ / "WISPLET.ini"), "\xEF\xBB\xBF[Setting]\r\nFolder=跳ねる\r\n");
+  EXPECT_EQ(testing::ReadFile(program_ / "WISPLET.ini"), "\xEF\xBB\xBF[Setting]\r\nFolder=跳ねる\r\n");
 }
 
 TEST_F(SettingsFiles, LargeFileKeepsEveryOtherByte) {
@@ -281,9 +271,9 @@ TEST_F(SettingsFiles, LargeFileKeepsEveryOtherByte) {
   for (int i = 0; big.size() < (10u << 20); ++i)
     big += "[S" + std::to_string(i) + "]\r\nKey=\x80\x81 value " + std::to_string(i) + "\r\n";
   const std::string before = big + "[Char]\r\nCount=1\r\n";
-  WriteBytes(CharFile(), before);
+  testing::WriteFile(CharFile(), before);
   WriteCharSetting(Program(), "Neko", "Char", "Count", "5");
-  const std::string after = ReadBytes(CharFile());
+  const std::string after = testing::ReadFile(CharFile());
   EXPECT_TRUE(after == big + "[Char]\r\nCount=5\r\n");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "5");
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "S7", "Key"), "");  // not code page 932
