@@ -72,13 +72,13 @@ TEST(DesktopTest, FollowsTheWorkAreaOfTheCurrentDesktop) {
     platform.DoEvents();
     return platform.GetSystemMetrics(platform::SM_CYFULLSCREEN);
   };
-  EXPECT_TRUE(RunEventsUntil([&] { return metric() == 740; }, 2000ms));
+  EXPECT_TRUE(RunEventsUntil(platform, [&] { return metric() == 740; }, 2000ms));
   const std::uint32_t second = 1;
   SetRootProperty(probe, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, 32, &second, 1);
-  EXPECT_TRUE(RunEventsUntil([&] { return metric() == 700; }, 2000ms));
+  EXPECT_TRUE(RunEventsUntil(platform, [&] { return metric() == 700; }, 2000ms));
   DeleteRootProperty(probe, "_NET_WORKAREA");
   DeleteRootProperty(probe, "_NET_CURRENT_DESKTOP");
-  EXPECT_TRUE(RunEventsUntil([&] { return metric() == 768; }, 2000ms));
+  EXPECT_TRUE(RunEventsUntil(platform, [&] { return metric() == 768; }, 2000ms));
 }
 
 TEST(DesktopTest, ANewResolutionCountsFromTheNextEventPass) {
@@ -99,7 +99,7 @@ TEST(DesktopTest, ANewResolutionCountsFromTheNextEventPass) {
     xcb_flush(probe.Raw());
   };
   announce(800, 600);
-  EXPECT_TRUE(RunEventsUntil(
+  EXPECT_TRUE(RunEventsUntil(platform, 
       [&] {
         platform.DoEvents();
         return platform.ScreenWidth() == 800 * 15.0f;
@@ -108,7 +108,7 @@ TEST(DesktopTest, ANewResolutionCountsFromTheNextEventPass) {
   EXPECT_EQ(platform.ScreenHeight(), 600 * 15.0f);
   EXPECT_EQ(platform.GetSystemMetrics(platform::SM_CYFULLSCREEN), 600);
   announce(1024, 768);
-  EXPECT_TRUE(RunEventsUntil(
+  EXPECT_TRUE(RunEventsUntil(platform, 
       [&] {
         platform.DoEvents();
         return platform.ScreenHeight() == 768 * 15.0f;
@@ -156,7 +156,7 @@ TEST_F(WindowManagerTest, CharactersAndTheHandleStandExactlyWherePlacedWithoutFr
   platform->MoveWindow(character, 7680, 5760, 960, 960);
   platform->ShowWindow(character);
   platform->SetTopmost(character);
-  RunEventsFor(300ms);
+  RunEventsFor(*platform, 300ms);
   platform->Conn().Sync();
   for (const auto& [id, x, y, size] :
        {std::tuple{handle, 0, 0, 16}, std::tuple{character, 512, 384, 64}}) {

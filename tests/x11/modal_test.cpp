@@ -71,20 +71,20 @@ TEST_F(ModalTest, AMessageBoxClosesWithEnterAndHoldsOffTheMouseMeanwhile) {
   EXPECT_FALSE(watchdogFired);
   // Timers went on while the box was open; the click did not reach the window.
   EXPECT_GE(recorder.timers, 10);
-  RunEventsFor(200ms);
+  RunEventsFor(platform, 200ms);
   EXPECT_EQ(recorder.presses, 0);
   // With the box gone the window takes presses again, in twips from its corner.
   ASSERT_TRUE(Xdotool({"mousemove", "62", "63", "click", "1"}));
-  ASSERT_TRUE(RunEventsUntil([&] { return recorder.presses == 1; }));
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return recorder.presses == 1; }));
   EXPECT_EQ(recorder.lastWindow, w);
   EXPECT_EQ(recorder.lastButton, platform::kButtonLeft);
   EXPECT_EQ(recorder.lastX, 22 * 15.0f);
   EXPECT_EQ(recorder.lastY, 23 * 15.0f);
   ASSERT_TRUE(Xdotool({"click", "3"}));
-  ASSERT_TRUE(RunEventsUntil([&] { return recorder.presses == 2; }));
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return recorder.presses == 2; }));
   EXPECT_EQ(recorder.lastButton, platform::kButtonRight);
   ASSERT_TRUE(Xdotool({"click", "2"}));
-  ASSERT_TRUE(RunEventsUntil([&] { return recorder.presses == 3; }));
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return recorder.presses == 3; }));
   EXPECT_EQ(recorder.lastButton, platform::kButtonMiddle);
 }
 
@@ -147,7 +147,7 @@ TEST_F(ModalTest, TheVersionDialogIsPlacedWhereToldAndClosesWithEnterNotEsc) {
   EXPECT_EQ(placed.width, 263);
   EXPECT_EQ(placed.height, 76);
   EXPECT_EQ(probe.Property(native, "WM_CLASS"), std::string("wisplet\0wisplet\0", 16));
-  RunEventsFor(200ms);
+  RunEventsFor(platform, 200ms);
   EXPECT_EQ(recorder.presses, 0);
   (void)w;
 }
@@ -186,7 +186,7 @@ TEST_F(ModalTest, TheMenuOpensFromARightPressAndTakesTheKeyboard) {
     QStringList keys = {"key", "--delay", "80"};
     keys << cases[i].keys;
     later.Xdotool(400, keys);
-    ASSERT_TRUE(RunEventsUntil([&] { return chosen.size() == i + 1; }));
+    ASSERT_TRUE(RunEventsUntil(platform, [&] { return chosen.size() == i + 1; }));
     EXPECT_EQ(chosen[i], cases[i].command);
   }
   (void)w;
@@ -210,7 +210,7 @@ TEST_F(ModalTest, ADragMovesTheWindowWithThePointerWhileTimersRun) {
   later.Xdotool(300, {"mousemove", "150", "130"});
   later.Xdotool(600, {"mousemove", "200", "165"});
   later.Xdotool(900, {"mouseup", "1"});
-  ASSERT_TRUE(RunEventsUntil([&] { return returned; }));
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return returned; }));
   platform.Conn().Sync();
   const Probe::Geometry g = probe.RootGeometry(platform.NativeWindow(w));
   EXPECT_EQ(g.x, 190);

@@ -53,7 +53,7 @@ TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
   {
     Probe probe(display->Name().c_str());
     // The handle and one character.
-    ASSERT_TRUE(RunEventsUntil([&] { return ProgramWindows(probe) == 2; }, 10000ms));
+    ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(probe) == 2; }, 10000ms));
   }
   // Start-up has written its settings by now.
   const fs::path settings[] = {programFolder / "WISPLET.ini", programFolder / "Dot" / "WISPLET.ini"};

@@ -47,39 +47,39 @@ TEST_F(TimerTest, FiresOnlyWhileEnabledWithAnInterval) {
   platform.SetTimer(noInterval, 0, true);
   platform.SetTimer(switchedOff, 20, true);
   platform.SetTimer(switchedOff, 20, false);
-  RunEventsFor(300ms);
+  RunEventsFor(platform, 300ms);
   EXPECT_GE(log.fired[running], 3);
   EXPECT_EQ(log.fired[disabled], 0);
   EXPECT_EQ(log.fired[noInterval], 0);
   EXPECT_EQ(log.fired[switchedOff], 0);
   platform.DestroyTimer(running);
   const int before = log.fired[running];
-  RunEventsFor(100ms);
+  RunEventsFor(platform, 100ms);
   EXPECT_EQ(log.fired[running], before);
 }
 
 TEST_F(TimerTest, EnablingOrGivingANewIntervalCountsFromZero) {
   const platform::TimerId timer = platform.CreateTimer();
   platform.SetTimer(timer, 400, true);
-  RunEventsFor(250ms);
+  RunEventsFor(platform, 250ms);
   // A new interval while running: without the restart it would fire at 400 or 450 ms.
   platform.SetTimer(timer, 450, true);
   const qint64 restarted = log.clock.elapsed();
-  RunEventsFor(300ms);
+  RunEventsFor(platform, 300ms);
   EXPECT_EQ(log.fired[timer], 0);
   // The same interval and state again change nothing: it fires 450 ms after the restart.
   platform.SetTimer(timer, 450, true);
-  ASSERT_TRUE(RunEventsUntil([&] { return log.fired[timer] > 0; }, 2000ms));
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return log.fired[timer] > 0; }, 2000ms));
   EXPECT_GE(log.last[timer] - restarted, 440);
   EXPECT_LT(log.last[timer] - restarted, 700);
 
   // Off and on again, as a handler does around its own work.
   platform.SetTimer(timer, 450, false);
-  RunEventsFor(100ms);
+  RunEventsFor(platform, 100ms);
   platform.SetTimer(timer, 450, true);
   const qint64 enabled = log.clock.elapsed();
   const int count = log.fired[timer];
-  ASSERT_TRUE(RunEventsUntil([&] { return log.fired[timer] > count; }, 2000ms));
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return log.fired[timer] > count; }, 2000ms));
   EXPECT_GE(log.last[timer] - enabled, 440);
 }
 
@@ -92,7 +92,7 @@ TEST_F(TimerTest, AHandlerMaySwitchOffOrDestroyItsOwnTimer) {
   };
   platform.SetTimer(once, 10, true);
   platform.SetTimer(destroyed, 10, true);
-  RunEventsFor(200ms);
+  RunEventsFor(platform, 200ms);
   EXPECT_EQ(log.fired[once], 1);
   EXPECT_EQ(log.fired[destroyed], 1);
 }
@@ -117,7 +117,7 @@ TEST_F(TimerTest, AYieldDeliversADueTimer) {
     otherDuringYield = log.fired[other] - before;
   };
   platform.SetTimer(other, 10, true);
-  ASSERT_TRUE(RunEventsUntil([&] { return otherDuringYield >= 0; }, 2000ms));
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return otherDuringYield >= 0; }, 2000ms));
   EXPECT_GE(otherDuringYield, 1);
 }
 

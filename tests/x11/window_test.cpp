@@ -231,11 +231,11 @@ TEST_F(WindowTest, TopmostCharactersStayAboveOtherWindows) {
     const std::vector<xcb_window_t> s = probe.Stacking();
     return StackIndex(s, other) < StackIndex(s, a) && StackIndex(s, a) < StackIndex(s, b);
   };
-  EXPECT_TRUE(RunEventsUntil(belowOurs, std::chrono::milliseconds(2000)));
+  EXPECT_TRUE(RunEventsUntil(platform, belowOurs, std::chrono::milliseconds(2000)));
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(probe.Raw(), other, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   xcb_flush(probe.Raw());
-  EXPECT_TRUE(RunEventsUntil(belowOurs, std::chrono::milliseconds(2000)));
+  EXPECT_TRUE(RunEventsUntil(platform, belowOurs, std::chrono::milliseconds(2000)));
   // The handle is an ordinary window: it is not put back on top.
   stack = probe.Stacking();
   EXPECT_LT(StackIndex(stack, h), StackIndex(stack, other));

@@ -108,7 +108,7 @@ WindowManager::WindowManager() {
   (void)check;
   (void)workArea;
   // Let it finish drawing its taskbar before windows are judged against it.
-  RunEventsFor(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 WindowManager::~WindowManager() {
@@ -198,24 +198,31 @@ xcb_window_t Probe::CreateForeignWindow(int x, int y, int width, int height) con
   return w;
 }
 
-bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool RunEventsUntil(platform::x11::X11Platform& platform, const std::function<bool()>& done,
+                    std::chrono::milliseconds limit) {
   QElapsedTimer waited;
   waited.start();
   while (!done()) {
     if (waited.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    platform.Pass(10);
   }
   return true;
 }
 
-void RunEventsFor(std::chrono::milliseconds time) {
+void RunEventsFor(platform::x11::X11Platform& platform, std::chrono::milliseconds time) {
   QElapsedTimer waited;
   waited.start();
-  while (waited.elapsed() < time.count()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (waited.elapsed() < time.count()) platform.Pass(10);
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > limit.count()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return true;
 }
 
 bool Xdotool(const QStringList& arguments) {

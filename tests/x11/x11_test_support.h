@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/x11_platform.h"
+
 namespace wisplet::x11test {
 
 // An Xvfb on a free display number; the test executable's own one also becomes DISPLAY.
@@ -74,11 +76,13 @@ class Probe {
   xcb_window_t root_ = 0;
 };
 
-// Runs Qt's events (and so the backend's) until done() holds or the time is up.
-bool RunEventsUntil(const std::function<bool()>& done,
+// Runs the backend's loop (and with it Qt's events) until done() holds or the time is up.
+bool RunEventsUntil(platform::x11::X11Platform& platform, const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
-// Runs Qt's events for a while.
-void RunEventsFor(std::chrono::milliseconds time);
+// Runs the backend's loop for a while.
+void RunEventsFor(platform::x11::X11Platform& platform, std::chrono::milliseconds time);
+// Waits, without running any loop, until done() holds or the time is up.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 // Runs xdotool now and waits for it.
 bool Xdotool(const QStringList& arguments);
 

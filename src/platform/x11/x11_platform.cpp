@@ -1,7 +1,9 @@
-// The backend's connection to the display, its event pass, timers, screen metrics and the
-// host services it passes on.
+// The backend's connection to the display, its loop and timers, screen metrics and the host
+// services it passes on.
 #include "platform/x11/x11_platform.h"
 
+#include <glib.h>
+#include <poll.h>
 #include <unistd.h>
 #include <xcb/shape.h>
 
@@ -11,8 +13,10 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 #include "platform/host/host.h"
@@ -57,22 +61,28 @@ X11Platform::X11Platform()
 
   // A window raised over a character that was partly hidden already changes nothing the
   // character is told of; the slow check finds it all the same.
-  coverCheck_ = std::make_unique<QTimer>();
-  QObject::connect(coverCheck_.get(), &QTimer::timeout, [this] {
+  coverCheckTimer_ = timers_.Create([this](int) {
     if (TopmostCovered()) RaiseTopmost();
-    Flush();
   });
   lastCoverCheck_.start();
 
+  // While Qt runs its own loop (a menu, a dialog, a message box), that loop serves our
+  // connection and our timers; otherwise the program's loop does, and Qt's loop sleeps.
   notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c),
                                                 QSocketNotifier::Read);
+  notifier_->setEnabled(false);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated,
                    [this] { DispatchEvents(true); });
+  qtTimer_ = std::make_unique<QTimer>();
+  qtTimer_->setSingleShot(true);
+  qtTimer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(qtTimer_.get(), &QTimer::timeout, [this] { FireTimers(); });
   // xcb may have read events into its queue while sending or waiting for a reply; they must
   // not wait for the socket to become readable again.
   aboutToBlock_ = QObject::connect(QAbstractEventDispatcher::instance(),
-                                   &QAbstractEventDispatcher::aboutToBlock,
-                                   [this] { DispatchEvents(false); });
+                                   &QAbstractEventDispatcher::aboutToBlock, [this] {
+                                     if (modalDepth_ > 0) DispatchEvents(false);
+                                   });
   // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
   qputenv("RESOURCE_NAME", "wisplet");
   QCoreApplication::setApplicationName(QStringLiteral("wisplet"));
@@ -83,7 +93,7 @@ X11Platform::X11Platform()
 X11Platform::~X11Platform() {
   QObject::disconnect(aboutToBlock_);
   notifier_.reset();
-  for (auto& [id, timer] : timers_) delete timer;
+  qtTimer_.reset();
   for (auto& [id, w] : windows_)
     if (w.xid != 0) xcb_destroy_window(connection_->Raw(), w.xid);
   xcb_flush(connection_->Raw());
@@ -202,52 +212,118 @@ void X11Platform::HandlePress(const xcb_button_press_event_t* e) {
 // ---- timers
 
 TimerId X11Platform::CreateTimer() {
-  const TimerId id = nextTimer_++;
-  auto* timer = new QTimer();
-  timer->setTimerType(Qt::PreciseTimer);
-  QObject::connect(timer, &QTimer::timeout, [this, id] {
-    if (sink_ != nullptr) sink_->OnTimer(id);
-  });
-  timers_[id] = timer;
-  return id;
+  return static_cast<TimerId>(timers_.Create([this](int id) {
+    if (sink_ != nullptr) sink_->OnTimer(static_cast<TimerId>(id));
+  }));
 }
 
 void X11Platform::DestroyTimer(TimerId timer) {
-  const auto it = timers_.find(timer);
-  if (it == timers_.end()) return;
-  it->second->stop();
-  // The timer may be the one whose handler is running now.
-  it->second->deleteLater();
-  timers_.erase(it);
+  timers_.Destroy(static_cast<int>(timer));
+  if (modalDepth_ > 0) ArmQtTimer();
 }
 
 void X11Platform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
-  const auto it = timers_.find(timer);
-  if (it == timers_.end()) return;
-  QTimer* t = it->second;
-  const bool wasRunning = t->isActive();
-  const bool intervalChanged = t->interval() != intervalMs;
-  const bool running = enabled && intervalMs > 0;
-  if (!running) {
-    t->stop();
-    t->setInterval(std::max(0, intervalMs));
-  } else if (!wasRunning || intervalChanged) {
-    // Switched on, or given a new interval while running: the countdown starts from zero.
-    t->start(intervalMs);
+  timers_.Set(static_cast<int>(timer), intervalMs, enabled, TimerTable::NowNs());
+  if (modalDepth_ > 0) ArmQtTimer();
+}
+
+void X11Platform::FireTimers() {
+  timers_.FireDue(TimerTable::NowNs());
+  if (modalDepth_ > 0) ArmQtTimer();
+  Flush();
+}
+
+void X11Platform::ArmQtTimer() {
+  const std::optional<std::int64_t> due = timers_.NextDue();
+  if (!due) {
+    qtTimer_->stop();
+    return;
   }
+  const std::int64_t waitNs = *due - TimerTable::NowNs();
+  // Rounded up: a timer woken early would find nothing due and sleep again.
+  const int waitMs = waitNs <= 0 ? 0 : static_cast<int>((waitNs + 999'999) / 1'000'000);
+  qtTimer_->start(waitMs);
+}
+
+void X11Platform::EnterModal() {
+  if (modalDepth_++ == 0) {
+    notifier_->setEnabled(true);
+    ArmQtTimer();
+  }
+}
+
+void X11Platform::LeaveModal() {
+  if (--modalDepth_ == 0) {
+    notifier_->setEnabled(false);
+    qtTimer_->stop();
+  }
+}
+
+// ---- the loop
+
+void X11Platform::Pass(int waitMs) {
+  // What xcb queued while we sent or waited for replies, and our requests, go first: the
+  // wait below only notices what is still to come.
+  DispatchEvents(false);
+
+  // Qt sleeps in our wait: its main context says what it waits for (its wake-up, its
+  // timers), and only when that comes does Qt get a pass of its own.
+  GMainContext* context = g_main_context_default();
+  const bool owner = g_main_context_acquire(context) != 0;
+  gint priority = 0;
+  gint qtTimeout = -1;
+  int qtCount = 0;
+  bool qtReady = false;
+  if (owner) {
+    qtReady = g_main_context_prepare(context, &priority) != 0;
+    if (qtPollFds_.empty()) qtPollFds_.resize(8);
+    for (;;) {
+      qtCount = g_main_context_query(context, priority, &qtTimeout, qtPollFds_.data(),
+                                     static_cast<gint>(qtPollFds_.size()));
+      if (qtCount <= static_cast<int>(qtPollFds_.size())) break;
+      qtPollFds_.resize(static_cast<std::size_t>(qtCount));
+    }
+  }
+
+  int timeout = waitMs;
+  if (const std::optional<std::int64_t> due = timers_.NextDue()) {
+    const std::int64_t waitNs = *due - TimerTable::NowNs();
+    const std::int64_t dueMs = waitNs <= 0 ? 0 : (waitNs + 999'999) / 1'000'000;
+    if (timeout < 0 || dueMs < timeout)
+      timeout = static_cast<int>(std::min<std::int64_t>(dueMs, std::numeric_limits<int>::max()));
+  }
+  if (qtTimeout >= 0 && (timeout < 0 || qtTimeout < timeout)) timeout = qtTimeout;
+  if (qtReady) timeout = 0;
+
+  std::vector<pollfd>& fds = pollFds_;
+  fds.resize(static_cast<std::size_t>(qtCount) + 1);
+  fds[0] = {xcb_get_file_descriptor(connection_->Raw()), POLLIN, 0};
+  for (int i = 0; i < qtCount; ++i)
+    fds[static_cast<std::size_t>(i) + 1] = {qtPollFds_[static_cast<std::size_t>(i)].fd,
+                                            static_cast<short>(qtPollFds_[static_cast<std::size_t>(i)].events), 0};
+  if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) ::_exit(1);
+
+  if (owner) {
+    for (int i = 0; i < qtCount; ++i)
+      qtPollFds_[static_cast<std::size_t>(i)].revents =
+          static_cast<gushort>(fds[static_cast<std::size_t>(i) + 1].revents);
+    qtReady = g_main_context_check(context, priority, qtPollFds_.data(), qtCount) != 0;
+    g_main_context_release(context);
+  } else {
+    // Another thread owns Qt's context (it should not): Qt gets a pass every time.
+    qtReady = true;
+  }
+  if (qtReady) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (fds[0].revents != 0) DispatchEvents(true);
+  FireTimers();
 }
 
 // ---- events
 
-void X11Platform::DoEvents() {
-  Flush();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  DispatchEvents(false);
-}
+void X11Platform::DoEvents() { Pass(0); }
 
 int X11Platform::RunEventLoop() {
-  Flush();
-  return QApplication::exec();
+  for (;;) Pass(-1);
 }
 
 void X11Platform::EndProgram() {

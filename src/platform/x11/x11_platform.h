@@ -1,6 +1,6 @@
 // The x11 backend: character windows and the handle on an X connection of the program's own
-// (SHAPE masks, pixmap backgrounds), with Qt 6 running the loop, the menu, the version dialog,
-// the message boxes and the picture decoding.
+// (SHAPE masks, pixmap backgrounds), timers and a loop of its own, and Qt 6 for the menu, the
+// version dialog, the message boxes and the picture decoding.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -16,8 +16,10 @@
 #include "platform/platform.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_region.h"
+#include "platform/x11/x11_timers.h"
 
-class QEventLoop;
+struct _GPollFD;
+struct pollfd;
 class QSocketNotifier;
 class QTimer;
 
@@ -82,12 +84,17 @@ class X11Platform final : public Platform {
   std::uint64_t ClockTicks() override;
 
   // ---- for the dialogs and the backend tests
+  // One pass of the program's loop: waits at most `waitMs` (-1: as long as it takes) for a
+  // timer to come due, our connection to have events or Qt to have work, then runs what is
+  // pending: Qt's work, our events, the due timers.
+  void Pass(int waitMs);
   const Connection& Conn() const { return *connection_; }
   // The X window of a program window; 0 for a hidden one or an unknown id.
   xcb_window_t NativeWindow(WindowId window) const;
-  // While a modal dialog or message box is open the program's windows take no mouse input.
-  void EnterModal() { ++modalDepth_; }
-  void LeaveModal() { --modalDepth_; }
+  // While Qt runs a loop of its own (the menu, a dialog, a message box) the program's windows
+  // take no mouse input, and our connection and timers are served from Qt's loop.
+  void EnterModal();
+  void LeaveModal();
   // The frame a window manager puts around a top-level window: left, right, top, bottom
   // pixels; zeros where there is no window manager or it does not say.
   std::array<int, 4> FrameExtents(xcb_window_t window);
@@ -110,7 +117,6 @@ class X11Platform final : public Platform {
     bool pending = false;
     int x = 0, y = 0;
     bool done = false;
-    QEventLoop* loop = nullptr;
   };
   struct Press {
     WindowId window = 0;
@@ -134,6 +140,9 @@ class X11Platform final : public Platform {
   void RaiseTopmost();
   void EndMove(bool atPointer, int rootX, int rootY);
   int WorkAreaHeight();
+  // Fires the due timers; inside Qt's loop, arms Qt's timer for the next one.
+  void FireTimers();
+  void ArmQtTimer();
 
   std::shared_ptr<Connection> connection_;
   ShapeCache shapes_;
@@ -156,16 +165,21 @@ class X11Platform final : public Platform {
   std::vector<WindowId> topmostOrder_;  // in the order they were made topmost
   bool coverCheckPending_ = false;
   QElapsedTimer lastCoverCheck_;
-  std::unique_ptr<QTimer> coverCheck_;
+  int coverCheckTimer_ = 0;
 
-  std::unordered_map<TimerId, QTimer*> timers_;
-  TimerId nextTimer_ = 1;
+  // The program's timers and the backend's own, in one table.
+  TimerTable timers_;
 
   int modalDepth_ = 0;
   std::optional<MoveState> move_;
   Press lastPress_;
+  // Qt's loop serves our connection and timers only while it runs (EnterModal).
   std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<QTimer> qtTimer_;
   QMetaObject::Connection aboutToBlock_;
+  // What Qt's main context asks to be polled for, refilled on every pass.
+  std::vector<_GPollFD> qtPollFds_;
+  std::vector<pollfd> pollFds_;
 };
 
 }  // namespace wisplet::platform::x11

@@ -2,8 +2,6 @@
 // backgrounds, the topmost band and the drag loop.
 #include <xcb/shape.h>
 
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -216,7 +214,10 @@ bool X11Platform::SetTopmost(WindowId window) {
                                  XCB_EVENT_MASK_BUTTON_MOTION |
                                  XCB_EVENT_MASK_VISIBILITY_CHANGE;
     xcb_change_window_attributes(connection_->Raw(), w->xid, XCB_CW_EVENT_MASK, &events);
-    if (!coverCheck_->isActive()) coverCheck_->start(1000);
+    // Once running, setting it again changes nothing.
+    constexpr int kCoverCheckMs = 1000;
+    timers_.Set(coverCheckTimer_, kCoverCheckMs, true, TimerTable::NowNs());
+    if (modalDepth_ > 0) ArmQtTimer();
   }
   SendConfigure(*w);
   const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
@@ -287,8 +288,6 @@ void X11Platform::RunMoveLoop(WindowId window) {
   state.x = pointer->root_x - state.anchorX + w->x;
   state.y = pointer->root_y - state.anchorY + w->y;
   state.pending = state.x != w->x || state.y != w->y;
-  QEventLoop loop;
-  state.loop = &loop;
   move_ = state;
 
   // The press gave us an implicit grab; an active one keeps the motion coming wherever the
@@ -303,8 +302,7 @@ void X11Platform::RunMoveLoop(WindowId window) {
                            .sequence);
   // Should the release never reach us (another program took the pointer), the button's
   // state still ends the drag.
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [this, c] {
+  const int watch = timers_.Create([this, c](int) {
     if (!move_ || move_->done) return;
     auto now = std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)>(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->Root()), nullptr),
@@ -312,10 +310,12 @@ void X11Platform::RunMoveLoop(WindowId window) {
     if (!now || (now->mask & XCB_BUTTON_MASK_1) == 0)
       EndMove(now != nullptr, now ? now->root_x : 0, now ? now->root_y : 0);
   });
-  watch.start(250);
+  constexpr int kWatchMs = 250;
+  timers_.Set(watch, kWatchMs, true, TimerTable::NowNs());
+  // The program's loop runs on meanwhile, its timers too, until the button is released.
   DispatchEvents(true);
-  if (move_ && !move_->done) loop.exec();
-  watch.stop();
+  while (move_ && !move_->done) Pass(-1);
+  timers_.Destroy(watch);
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
   move_.reset();
   Flush();
@@ -334,7 +334,6 @@ void X11Platform::EndMove(bool atPointer, int rootX, int rootY) {
     }
   }
   move_->pending = false;
-  if (move_->loop != nullptr) move_->loop->quit();
 }
 
 }  // namespace wisplet::platform::x11

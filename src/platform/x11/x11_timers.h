@@ -1,0 +1,51 @@
+// The backend's timers: due times on the monotonic clock, kept by the backend itself so that the
+// program's own loop can sleep until the next one without an event loop's timer machinery.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace wisplet::platform::x11 {
+
+class TimerTable {
+ public:
+  // Told the timer's id.
+  using Callback = std::function<void(int)>;
+
+  // A new timer, switched off. Ids start at 1 and are never given out twice.
+  int Create(Callback callback);
+  // A timer may be destroyed from its own callback.
+  void Destroy(int id);
+  // A timer runs while it is enabled with an interval above 0. Switching it on or giving a
+  // running timer a new interval starts its countdown at `nowNs`; setting what it has already
+  // changes nothing.
+  void Set(int id, int intervalMs, bool enabled, std::int64_t nowNs);
+  // When the next timer that may fire now is due; none when nothing runs.
+  std::optional<std::int64_t> NextDue() const;
+  // Fires every timer due at `nowNs`, the earliest first. A timer whose callback is still
+  // running (it opened a nested loop) is not fired again meanwhile. A periodic timer keeps its
+  // beat: its next due time is one interval after this one, or one interval from now when it
+  // has fallen behind by more than that.
+  void FireDue(std::int64_t nowNs);
+
+  static std::int64_t NowNs();
+
+ private:
+  struct Entry {
+    int id = 0;
+    int intervalMs = 0;
+    bool enabled = false;
+    bool firing = false;
+    std::int64_t dueNs = 0;
+    Callback callback;
+  };
+  Entry* Find(int id);
+  bool Runs(const Entry& e) const { return e.enabled && e.intervalMs > 0; }
+
+  std::vector<Entry> entries_;
+  int nextId_ = 1;
+};
+
+}  // namespace wisplet::platform::x11
