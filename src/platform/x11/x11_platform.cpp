@@ -228,7 +228,9 @@ void X11Platform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
 }
 
 void X11Platform::FireTimers() {
-  timers_.FireDue(TimerTable::NowNs());
+  // Timers due within a moment fire on this wake-up: the characters' steps, started one after
+  // another, come to share their wake-ups instead of each waking the program.
+  timers_.FireDue(TimerTable::NowNs(), kCoalesceNs);
   if (modalDepth_ > 0) ArmQtTimer();
   Flush();
 }
@@ -266,6 +268,14 @@ void X11Platform::Pass(int waitMs) {
   // wait below only notices what is still to come.
   DispatchEvents(false);
 
+  // A yield right after a look at the sockets (an animation step yields twice, woken by
+  // that look) would only find them as they were: it runs what is due and looks again later.
+  const std::int64_t now = TimerTable::NowNs();
+  if (waitMs == 0 && now - lastLookNs_ < kLookGapNs) {
+    FireTimers();
+    return;
+  }
+
   // Qt sleeps in our wait: its main context says what it waits for (its wake-up, its
   // timers), and only when that comes does Qt get a pass of its own.
   GMainContext* context = g_main_context_default();
@@ -288,6 +298,7 @@ void X11Platform::Pass(int waitMs) {
   int timeout = waitMs;
   if (const std::optional<std::int64_t> due = timers_.NextDue()) {
     const std::int64_t waitNs = *due - TimerTable::NowNs();
+    // Rounded up: woken early, the pass would find nothing due and sleep again.
     const std::int64_t dueMs = waitNs <= 0 ? 0 : (waitNs + 999'999) / 1'000'000;
     if (timeout < 0 || dueMs < timeout)
       timeout = static_cast<int>(std::min<std::int64_t>(dueMs, std::numeric_limits<int>::max()));
@@ -298,15 +309,14 @@ void X11Platform::Pass(int waitMs) {
   std::vector<pollfd>& fds = pollFds_;
   fds.resize(static_cast<std::size_t>(qtCount) + 1);
   fds[0] = {xcb_get_file_descriptor(connection_->Raw()), POLLIN, 0};
-  for (int i = 0; i < qtCount; ++i)
-    fds[static_cast<std::size_t>(i) + 1] = {qtPollFds_[static_cast<std::size_t>(i)].fd,
-                                            static_cast<short>(qtPollFds_[static_cast<std::size_t>(i)].events), 0};
+  for (std::size_t i = 0; i < static_cast<std::size_t>(qtCount); ++i)
+    fds[i + 1] = {qtPollFds_[i].fd, static_cast<short>(qtPollFds_[i].events), 0};
   if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) ::_exit(1);
+  lastLookNs_ = TimerTable::NowNs();
 
   if (owner) {
-    for (int i = 0; i < qtCount; ++i)
-      qtPollFds_[static_cast<std::size_t>(i)].revents =
-          static_cast<gushort>(fds[static_cast<std::size_t>(i) + 1].revents);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(qtCount); ++i)
+      qtPollFds_[i].revents = static_cast<gushort>(fds[i + 1].revents);
     qtReady = g_main_context_check(context, priority, qtPollFds_.data(), qtCount) != 0;
     g_main_context_release(context);
   } else {

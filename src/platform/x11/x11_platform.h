@@ -180,6 +180,11 @@ class X11Platform final : public Platform {
   // What Qt's main context asks to be polled for, refilled on every pass.
   std::vector<_GPollFD> qtPollFds_;
   std::vector<pollfd> pollFds_;
+  // When a pass last looked at the sockets, and how soon a yield looks again.
+  std::int64_t lastLookNs_ = 0;
+  static constexpr std::int64_t kLookGapNs = 5'000'000;
+  // How early a timer may fire to share a wake-up with one that is due now.
+  static constexpr std::int64_t kCoalesceNs = 2'000'000;
 };
 
 }  // namespace wisplet::platform::x11

@@ -56,12 +56,12 @@ std::optional<std::int64_t> TimerTable::NextDue() const {
   return next;
 }
 
-void TimerTable::FireDue(std::int64_t nowNs) {
+void TimerTable::FireDue(std::int64_t nowNs, std::int64_t aheadNs) {
   // Callbacks may create, set and destroy timers (and run nested loops that fire others):
   // what is due is decided first, and each one is looked up again before it fires.
   std::vector<std::pair<std::int64_t, int>> due;
   for (const Entry& e : entries_)
-    if (Runs(e) && !e.firing && e.dueNs <= nowNs) due.emplace_back(e.dueNs, e.id);
+    if (Runs(e) && !e.firing && e.dueNs <= nowNs + aheadNs) due.emplace_back(e.dueNs, e.id);
   if (due.empty()) return;
   std::sort(due.begin(), due.end());
   for (const auto& [dueNs, id] : due) {

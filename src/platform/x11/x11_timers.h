@@ -24,11 +24,11 @@ class TimerTable {
   void Set(int id, int intervalMs, bool enabled, std::int64_t nowNs);
   // When the next timer that may fire now is due; none when nothing runs.
   std::optional<std::int64_t> NextDue() const;
-  // Fires every timer due at `nowNs`, the earliest first. A timer whose callback is still
-  // running (it opened a nested loop) is not fired again meanwhile. A periodic timer keeps its
-  // beat: its next due time is one interval after this one, or one interval from now when it
-  // has fallen behind by more than that.
-  void FireDue(std::int64_t nowNs);
+  // Fires every timer due by `nowNs` + `aheadNs`, the earliest first. A timer whose callback
+  // is still running (it opened a nested loop) is not fired again meanwhile. A periodic timer
+  // keeps its beat: its next due time is one interval after this one, or one interval from
+  // now when it has fallen behind by more than that.
+  void FireDue(std::int64_t nowNs, std::int64_t aheadNs = 0);
 
   static std::int64_t NowNs();
 
