@@ -53,6 +53,7 @@ TEST(DesktopTest, TakesTwipsPerPixelFromTheDesktopsDpi) {
     platform.MoveWindow(w, 18, 30, 600, 606);  // 1.5, 2.5, 50, 50.5 pixels
     platform.ShowWindow(w);
     platform.DoEvents();
+    platform.Flush();
     platform.Conn().Sync();
     const Probe::Geometry g = probe.RootGeometry(platform.NativeWindow(w));
     EXPECT_EQ(g.x, 2);

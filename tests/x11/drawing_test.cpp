@@ -59,6 +59,7 @@ TEST(DrawingTest, ShowsItsPictureInsideItsShapeAndTheScreenAroundIt) {
   platform.SetWindowPicture(w, picture.picture);
   platform.SetTopmost(w);
   platform.DoEvents();
+  platform.Flush();
   platform.Conn().Sync();
 
   const std::vector<std::uint32_t> after = ScreenPixels(probe, x, y, 6, 4);
@@ -82,6 +83,7 @@ TEST(DrawingTest, ShowsItsPictureInsideItsShapeAndTheScreenAroundIt) {
   platform.ShowWindow(w2);
   platform.SetWindowPicture(w2, picture.picture);
   platform.DoEvents();
+  platform.Flush();
   platform.Conn().Sync();
   const std::vector<std::uint32_t> unshaped = ScreenPixels(probe, x + 20, y, 6, 4);
   ASSERT_EQ(unshaped.size(), 24u);

@@ -49,6 +49,7 @@ class ModalTest : public testing::Test {
     platform.ShowWindow(id);
     platform.SetTopmost(id);
     platform.DoEvents();
+    platform.Flush();
     platform.Conn().Sync();
     return id;
   }

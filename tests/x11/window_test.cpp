@@ -41,10 +41,12 @@ class WindowTest : public testing::Test {
     platform.MoveWindow(id, left, top, width, height);
     platform.ShowWindow(id);
     platform.DoEvents();
+    platform.Flush();
     return id;
   }
   void Settle() {
     platform.DoEvents();
+    platform.Flush();
     // Requests of two connections have no order between them: wait until ours are done.
     platform.Conn().Sync();
   }

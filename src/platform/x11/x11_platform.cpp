@@ -72,16 +72,24 @@ X11Platform::X11Platform()
                                                 QSocketNotifier::Read);
   notifier_->setEnabled(false);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated,
-                   [this] { DispatchEvents(true); });
+                   [this] {
+                     DispatchEvents(true);
+                     Flush();
+                   });
   qtTimer_ = std::make_unique<QTimer>();
   qtTimer_->setSingleShot(true);
   qtTimer_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(qtTimer_.get(), &QTimer::timeout, [this] { FireTimers(); });
+  QObject::connect(qtTimer_.get(), &QTimer::timeout, [this] {
+    FireTimers();
+    Flush();
+  });
   // xcb may have read events into its queue while sending or waiting for a reply; they must
   // not wait for the socket to become readable again.
   aboutToBlock_ = QObject::connect(QAbstractEventDispatcher::instance(),
                                    &QAbstractEventDispatcher::aboutToBlock, [this] {
-                                     if (modalDepth_ > 0) DispatchEvents(false);
+                                     if (modalDepth_ == 0) return;
+                                     DispatchEvents(false);
+                                     Flush();
                                    });
   // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
   qputenv("RESOURCE_NAME", "wisplet");
@@ -131,7 +139,6 @@ void X11Platform::DispatchEvents(bool readSocket) {
     lastCoverCheck_.restart();
     if (TopmostCovered()) RaiseTopmost();
   }
-  Flush();
 }
 
 void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
@@ -232,7 +239,6 @@ void X11Platform::FireTimers() {
   // another, come to share their wake-ups instead of each waking the program.
   timers_.FireDue(TimerTable::NowNs(), kCoalesceNs);
   if (modalDepth_ > 0) ArmQtTimer();
-  Flush();
 }
 
 void X11Platform::ArmQtTimer() {
@@ -270,6 +276,7 @@ void X11Platform::Pass(int waitMs) {
 
   // A yield right after a look at the sockets (an animation step yields twice, woken by
   // that look) would only find them as they were: it runs what is due and looks again later.
+  // Its requests wait for that look too, so that the steps of one wake-up go out together.
   const std::int64_t now = TimerTable::NowNs();
   if (waitMs == 0 && now - lastLookNs_ < kLookGapNs) {
     FireTimers();
@@ -311,6 +318,8 @@ void X11Platform::Pass(int waitMs) {
   fds[0] = {xcb_get_file_descriptor(connection_->Raw()), POLLIN, 0};
   for (std::size_t i = 0; i < static_cast<std::size_t>(qtCount); ++i)
     fds[i + 1] = {qtPollFds_[i].fd, static_cast<short>(qtPollFds_[i].events), 0};
+  // Everything of this pass reaches the server before the program sleeps.
+  Flush();
   if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) ::_exit(1);
   lastLookNs_ = TimerTable::NowNs();
 
