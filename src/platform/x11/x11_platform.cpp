@@ -114,16 +114,19 @@ void X11Platform::Flush() {
   xcb_flush(connection_->Raw());
 }
 
-void X11Platform::DispatchEvents(bool readSocket) {
+bool X11Platform::DispatchEvents(bool readSocket) {
   xcb_connection_t* c = connection_->Raw();
+  bool handled = false;
   while (xcb_generic_event_t* event =
              readSocket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c)) {
+    handled = true;
     HandleEvent(event);
     std::free(event);
   }
   // A lost display ends the program on the spot: nothing is saved on the way out.
   if (xcb_connection_has_error(c)) ::_exit(1);
   if (move_ && move_->pending) {
+    handled = true;
     move_->pending = false;
     if (Window* w = Find(move_->window)) {
       w->x = move_->x;
@@ -135,10 +138,12 @@ void X11Platform::DispatchEvents(bool readSocket) {
   // manager may answer our raise with one of its own: one look every 100 ms at most.
   constexpr qint64 kCoverCheckGapMs = 100;
   if (coverCheckPending_ && lastCoverCheck_.elapsed() >= kCoverCheckGapMs) {
+    handled = true;
     coverCheckPending_ = false;
     lastCoverCheck_.restart();
     if (TopmostCovered()) RaiseTopmost();
   }
+  return handled;
 }
 
 void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
@@ -270,8 +275,8 @@ void X11Platform::LeaveModal() {
 // ---- the loop
 
 void X11Platform::Pass(int waitMs) {
-  // What xcb queued while we sent or waited for replies, and our requests, go first: the
-  // wait below only notices what is still to come.
+  // What xcb queued while we waited for replies goes first: a look at the socket only
+  // notices what is still to come.
   DispatchEvents(false);
 
   // A yield right after a look at the sockets (an animation step yields twice, woken by
@@ -282,6 +287,13 @@ void X11Platform::Pass(int waitMs) {
     FireTimers();
     return;
   }
+
+  // Everything of this pass reaches the server before the program sleeps. Sending may read
+  // events into xcb's queue (it reads when the socket is full both ways): those are handled
+  // now, as the wait would not see them, and what they send goes out too.
+  do {
+    Flush();
+  } while (DispatchEvents(false));
 
   // Qt sleeps in our wait: its main context says what it waits for (its wake-up, its
   // timers), and only when that comes does Qt get a pass of its own.
@@ -318,8 +330,6 @@ void X11Platform::Pass(int waitMs) {
   fds[0] = {xcb_get_file_descriptor(connection_->Raw()), POLLIN, 0};
   for (std::size_t i = 0; i < static_cast<std::size_t>(qtCount); ++i)
     fds[i + 1] = {qtPollFds_[i].fd, static_cast<short>(qtPollFds_[i].events), 0};
-  // Everything of this pass reaches the server before the program sleeps.
-  Flush();
   if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) ::_exit(1);
   lastLookNs_ = TimerTable::NowNs();
 

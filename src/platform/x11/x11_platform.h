@@ -130,7 +130,8 @@ class X11Platform final : public Platform {
   void SendConfigure(Window& w);
   // Handles our connection's events; reads the socket only when it is known to be readable,
   // otherwise takes what xcb has queued already (a read that finds nothing costs a call).
-  void DispatchEvents(bool readSocket);
+  // Whether it handled anything: what it handled may have requests to send.
+  bool DispatchEvents(bool readSocket);
   void HandleEvent(const xcb_generic_event_t* event);
   void HandlePress(const xcb_button_press_event_t* event);
   // Whether a window of another program (not a menu or tooltip) stands above a topmost
