@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
 #include <map>
 #include <thread>
 
@@ -119,6 +122,45 @@ TEST_F(TimerTest, AYieldDeliversADueTimer) {
   platform.SetTimer(other, 10, true);
   ASSERT_TRUE(RunEventsUntil(platform, [&] { return otherDuringYield >= 0; }, 2000ms));
   EXPECT_GE(otherDuringYield, 1);
+}
+
+// Qt sleeps inside the program's loop: work handed to it from another thread (as its X
+// connection's reader does) wakes the loop at once, and a timer Qt starts in that work fires.
+TEST_F(TimerTest, QtWorkFromAnotherThreadWakesTheProgramsLoop) {
+  // A timer of the program's own far away, so that only Qt's wake-up can end a wait early.
+  const platform::TimerId far = platform.CreateTimer();
+  platform.SetTimer(far, 5000, true);
+  RunEventsFor(platform, 50ms);
+  QObject context;
+  bool queuedRan = false, qtTimerFired = false;
+  QElapsedTimer clock;
+  qint64 queuedAt = -1, firedAt = -1;
+  // The loop asks Qt what it waits for now, and would not ask again for a quarter second.
+  platform.QtMayHaveChanged();
+  clock.start();
+  std::thread other([&] {
+    std::this_thread::sleep_for(20ms);
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+          queuedRan = true;
+          queuedAt = clock.elapsed();
+          QTimer::singleShot(40, &context, [&] {
+            qtTimerFired = true;
+            firedAt = clock.elapsed();
+          });
+        },
+        Qt::QueuedConnection);
+  });
+  while (!qtTimerFired && clock.elapsed() < 3000) platform.Pass(-1);
+  other.join();
+  ASSERT_TRUE(queuedRan);
+  ASSERT_TRUE(qtTimerFired);
+  // Without the wake-up the loop would only have looked at Qt again after a quarter second.
+  EXPECT_LT(queuedAt, 180);
+  EXPECT_GE(firedAt - queuedAt, 39);
+  EXPECT_LT(firedAt - queuedAt, 200);
+  EXPECT_EQ(log.fired[far], 0);
 }
 
 }  // namespace

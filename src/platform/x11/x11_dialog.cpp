@@ -159,7 +159,7 @@ X11Dialog::X11Dialog(X11Platform& platform, const DialogModel& model)
   frame_ = platform.FrameExtents(native);
 }
 
-X11Dialog::~X11Dialog() = default;
+X11Dialog::~X11Dialog() { platform_.QtMayHaveChanged(); }
 
 float X11Dialog::OuterWidth() {
   const double tpp = platform_.TwipsPerPixelX();
@@ -186,6 +186,7 @@ void X11Dialog::ShowModal() {
 }
 
 std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogModel& model) {
+  QtMayHaveChanged();
   return std::make_unique<X11Dialog>(*this, model);
 }
 

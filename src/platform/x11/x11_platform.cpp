@@ -269,6 +269,7 @@ void X11Platform::LeaveModal() {
   if (--modalDepth_ == 0) {
     notifier_->setEnabled(false);
     qtTimer_->stop();
+    QtMayHaveChanged();
   }
 }
 
@@ -296,53 +297,73 @@ void X11Platform::Pass(int waitMs) {
   } while (DispatchEvents(false));
 
   // Qt sleeps in our wait: its main context says what it waits for (its wake-up, its
-  // timers), and only when that comes does Qt get a pass of its own.
+  // timers), and only when that comes does Qt get a pass of its own. What it waits for
+  // changes only when Qt code runs on this thread (its passes, our calls into it), and work
+  // from its other threads always comes through its wake-up, so the answer is kept until
+  // then; asking costs more than the rest of a character's step.
+  const bool ask = qtWaitStale_ || now - qtAskedNs_ >= kQtAskGapNs ||
+                   (qtDeadlineNs_ >= 0 && now >= qtDeadlineNs_);
   GMainContext* context = g_main_context_default();
-  const bool owner = g_main_context_acquire(context) != 0;
+  const bool owner = ask && g_main_context_acquire(context) != 0;
   gint priority = 0;
-  gint qtTimeout = -1;
-  int qtCount = 0;
-  bool qtReady = false;
+  bool qtReady = ask && !owner;  // another thread owns Qt's context: Qt gets every pass
   if (owner) {
     qtReady = g_main_context_prepare(context, &priority) != 0;
     if (qtPollFds_.empty()) qtPollFds_.resize(8);
+    gint qtTimeout = -1;
     for (;;) {
-      qtCount = g_main_context_query(context, priority, &qtTimeout, qtPollFds_.data(),
-                                     static_cast<gint>(qtPollFds_.size()));
-      if (qtCount <= static_cast<int>(qtPollFds_.size())) break;
-      qtPollFds_.resize(static_cast<std::size_t>(qtCount));
+      qtCount_ = g_main_context_query(context, priority, &qtTimeout, qtPollFds_.data(),
+                                      static_cast<gint>(qtPollFds_.size()));
+      if (qtCount_ <= static_cast<int>(qtPollFds_.size())) break;
+      qtPollFds_.resize(static_cast<std::size_t>(qtCount_));
     }
+    qtWaitStale_ = false;
+    qtAskedNs_ = now;
+    qtDeadlineNs_ = qtTimeout < 0 ? -1 : now + qtTimeout * std::int64_t{1'000'000};
   }
 
-  int timeout = waitMs;
-  if (const std::optional<std::int64_t> due = timers_.NextDue()) {
-    const std::int64_t waitNs = *due - TimerTable::NowNs();
+  std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};
+  const auto earlier = [&wakeNs](std::int64_t ns) {
+    if (wakeNs < 0 || ns < wakeNs) wakeNs = ns;
+  };
+  if (const std::optional<std::int64_t> due = timers_.NextDue()) earlier(*due);
+  if (qtDeadlineNs_ >= 0) earlier(qtDeadlineNs_);
+  // Asked or not, Qt's wait set is looked at again within a while.
+  earlier(qtAskedNs_ + kQtAskGapNs);
+  int timeout = -1;
+  if (qtReady) {
+    timeout = 0;
+  } else if (wakeNs >= 0) {
+    const std::int64_t waitNs = wakeNs - TimerTable::NowNs();
     // Rounded up: woken early, the pass would find nothing due and sleep again.
-    const std::int64_t dueMs = waitNs <= 0 ? 0 : (waitNs + 999'999) / 1'000'000;
-    if (timeout < 0 || dueMs < timeout)
-      timeout = static_cast<int>(std::min<std::int64_t>(dueMs, std::numeric_limits<int>::max()));
+    timeout = waitNs <= 0 ? 0
+                          : static_cast<int>(std::min<std::int64_t>(
+                                (waitNs + 999'999) / 1'000'000, std::numeric_limits<int>::max()));
   }
-  if (qtTimeout >= 0 && (timeout < 0 || qtTimeout < timeout)) timeout = qtTimeout;
-  if (qtReady) timeout = 0;
 
+  const std::size_t qtCount = static_cast<std::size_t>(qtCount_);
   std::vector<pollfd>& fds = pollFds_;
-  fds.resize(static_cast<std::size_t>(qtCount) + 1);
+  fds.resize(qtCount + 1);
   fds[0] = {xcb_get_file_descriptor(connection_->Raw()), POLLIN, 0};
-  for (std::size_t i = 0; i < static_cast<std::size_t>(qtCount); ++i)
+  for (std::size_t i = 0; i < qtCount; ++i)
     fds[i + 1] = {qtPollFds_[i].fd, static_cast<short>(qtPollFds_[i].events), 0};
   if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) ::_exit(1);
   lastLookNs_ = TimerTable::NowNs();
 
   if (owner) {
-    for (std::size_t i = 0; i < static_cast<std::size_t>(qtCount); ++i)
+    for (std::size_t i = 0; i < qtCount; ++i)
       qtPollFds_[i].revents = static_cast<gushort>(fds[i + 1].revents);
-    qtReady = g_main_context_check(context, priority, qtPollFds_.data(), qtCount) != 0;
+    qtReady = g_main_context_check(context, priority, qtPollFds_.data(), qtCount_) != 0;
     g_main_context_release(context);
-  } else {
-    // Another thread owns Qt's context (it should not): Qt gets a pass every time.
-    qtReady = true;
+  } else if (!qtReady) {
+    // Not asked this time: Qt has work when something it waits for came.
+    for (std::size_t i = 0; i < qtCount && !qtReady; ++i) qtReady = fds[i + 1].revents != 0;
+    if (qtDeadlineNs_ >= 0 && lastLookNs_ >= qtDeadlineNs_) qtReady = true;
   }
-  if (qtReady) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (qtReady) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qtWaitStale_ = true;
+  }
   if (fds[0].revents != 0) DispatchEvents(true);
   FireTimers();
 }
@@ -364,6 +385,7 @@ void X11Platform::EndProgram() {
 // ---- pictures
 
 DecodedPicture X11Platform::DecodePicture(const std::string& path) {
+  QtMayHaveChanged();
   return DecodePictureFile(path, connection_);
 }
 

@@ -100,6 +100,9 @@ class X11Platform final : public Platform {
   std::array<int, 4> FrameExtents(xcb_window_t window);
   // Our connection's requests reach the server now (the end of an event pass).
   void Flush();
+  // Qt code ran on this thread outside Qt's passes (it may have started a timer of its own):
+  // the next pass asks Qt afresh what it waits for.
+  void QtMayHaveChanged() { qtWaitStale_ = true; }
 
  private:
   struct Window {
@@ -179,7 +182,14 @@ class X11Platform final : public Platform {
   std::unique_ptr<QTimer> qtTimer_;
   QMetaObject::Connection aboutToBlock_;
   // What Qt's main context asks to be polled for, refilled on every pass.
+  // What Qt's main context last asked to be polled for, and until when it sleeps.
   std::vector<_GPollFD> qtPollFds_;
+  int qtCount_ = 0;
+  std::int64_t qtDeadlineNs_ = -1;  // -1: no timer of Qt's
+  std::int64_t qtAskedNs_ = 0;
+  bool qtWaitStale_ = true;
+  // Asked again at least this often, should Qt have changed its wait set unnoticed.
+  static constexpr std::int64_t kQtAskGapNs = 250'000'000;
   std::vector<pollfd> pollFds_;
   // When a pass last looked at the sockets, and how soon a yield looks again.
   std::int64_t lastLookNs_ = 0;
