@@ -97,6 +97,26 @@ TEST(TimerTableTest, TimersDueWithinTheMarginShareAWakeUp) {
   EXPECT_EQ(fired, (std::vector<int>{first, close}));
 }
 
+TEST(TimerTableTest, ATimerWithSlackWaitsForAWakeUpThatComesAnyway) {
+  TimerTable table;
+  std::vector<int> fired;
+  const auto log = [&](int id) { fired.push_back(id); };
+  const int patient = table.Create(log);
+  table.Set(patient, 1000, true, 0);
+  table.SetSlack(patient, 250);
+  // Alone, it wakes the program only when its slack is used up.
+  EXPECT_EQ(*table.NextDue(), 1250 * kMs);
+  const int tick = table.Create(log);
+  table.Set(tick, 50, true, 980 * kMs);  // due at 1030
+  EXPECT_EQ(*table.NextDue(), 1030 * kMs);
+  // The tick's wake-up finds it due and fires it too; its beat stays on its own interval.
+  table.FireDue(1030 * kMs);
+  EXPECT_EQ(fired, (std::vector<int>{patient, tick}));
+  EXPECT_EQ(*table.NextDue(), 1080 * kMs);
+  table.Set(tick, 50, false, 1030 * kMs);
+  EXPECT_EQ(*table.NextDue(), 2250 * kMs);
+}
+
 TEST(TimerTableTest, CallbacksMayChangeTheTable) {
   TimerTable table;
   std::vector<std::string> fired;

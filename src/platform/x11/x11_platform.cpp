@@ -64,6 +64,9 @@ X11Platform::X11Platform()
   coverCheckTimer_ = timers_.Create([this](int) {
     if (TopmostCovered()) RaiseTopmost();
   });
+  // Rides on the characters' wake-ups rather than waking the program itself.
+  constexpr int kCoverCheckSlackMs = 250;
+  timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
   lastCoverCheck_.start();
 
   // While Qt runs its own loop (a menu, a dialog, a message box), that loop serves our
@@ -328,8 +331,9 @@ void X11Platform::Pass(int waitMs) {
   };
   if (const std::optional<std::int64_t> due = timers_.NextDue()) earlier(*due);
   if (qtDeadlineNs_ >= 0) earlier(qtDeadlineNs_);
-  // Asked or not, Qt's wait set is looked at again within a while.
-  earlier(qtAskedNs_ + kQtAskGapNs);
+  // Qt's wait set is asked again at the next wake-up after a while; with nothing else to
+  // wake for, the program wakes for that.
+  if (wakeNs < 0) wakeNs = qtAskedNs_ + kQtAskGapNs;
   int timeout = -1;
   if (qtReady) {
     timeout = 0;

@@ -49,10 +49,16 @@ void TimerTable::Set(int id, int intervalMs, bool enabled, std::int64_t nowNs) {
     e->dueNs = nowNs + e->intervalMs * kNsPerMs;
 }
 
+void TimerTable::SetSlack(int id, int slackMs) {
+  if (Entry* e = Find(id)) e->slackNs = std::max(0, slackMs) * kNsPerMs;
+}
+
 std::optional<std::int64_t> TimerTable::NextDue() const {
   std::optional<std::int64_t> next;
-  for (const Entry& e : entries_)
-    if (Runs(e) && !e.firing && (!next || e.dueNs < *next)) next = e.dueNs;
+  for (const Entry& e : entries_) {
+    const std::int64_t latest = e.dueNs + e.slackNs;
+    if (Runs(e) && !e.firing && (!next || latest < *next)) next = latest;
+  }
   return next;
 }
 

@@ -22,7 +22,11 @@ class TimerTable {
   // running timer a new interval starts its countdown at `nowNs`; setting what it has already
   // changes nothing.
   void Set(int id, int intervalMs, bool enabled, std::int64_t nowNs);
-  // When the next timer that may fire now is due; none when nothing runs.
+  // How late a timer may fire, so that it can wait for a wake-up that comes anyway rather
+  // than cause one (0, the default: on time).
+  void SetSlack(int id, int slackMs);
+  // By when the program must wake for the next timer that may fire now: its due time plus
+  // its slack; none when nothing runs.
   std::optional<std::int64_t> NextDue() const;
   // Fires every timer due by `nowNs` + `aheadNs`, the earliest first. A timer whose callback
   // is still running (it opened a nested loop) is not fired again meanwhile. A periodic timer
@@ -39,6 +43,7 @@ class TimerTable {
     bool enabled = false;
     bool firing = false;
     std::int64_t dueNs = 0;
+    std::int64_t slackNs = 0;
     Callback callback;
   };
   Entry* Find(int id);
