@@ -182,8 +182,12 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
     }
     case XCB_VISIBILITY_NOTIFY: {
       // Something now hides part of a topmost character: perhaps another program's window.
+      // Characters crossing each other do that all the time; where one of ours overlaps it,
+      // the slow check is left to tell.
       const auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
-      if (e->state != XCB_VISIBILITY_UNOBSCURED && byNative_.count(e->window) != 0)
+      if (e->state == XCB_VISIBILITY_UNOBSCURED) break;
+      const auto found = byNative_.find(e->window);
+      if (found != byNative_.end() && !OverlapsOwnWindow(found->second))
         coverCheckPending_ = true;
       break;
     }
@@ -198,6 +202,18 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
     default:
       break;  // errors of requests on other programs' windows, and events we do not need
   }
+}
+
+bool X11Platform::OverlapsOwnWindow(WindowId id) {
+  const Window* w = Find(id);
+  if (w == nullptr) return false;
+  for (const auto& [otherId, other] : windows_) {
+    if (otherId == id || other.xid == 0) continue;
+    if (other.x < w->x + w->width && w->x < other.x + other.width &&
+        other.y < w->y + w->height && w->y < other.y + other.height)
+      return true;
+  }
+  return false;
 }
 
 void X11Platform::HandlePress(const xcb_button_press_event_t* e) {
@@ -303,7 +319,7 @@ void X11Platform::Pass(int waitMs) {
   // timers), and only when that comes does Qt get a pass of its own. What it waits for
   // changes only when Qt code runs on this thread (its passes, our calls into it), and work
   // from its other threads always comes through its wake-up, so the answer is kept until
-  // then; asking costs more than the rest of a character's step.
+  // then: asking on every wake-up cost a tenth of the program's time.
   const bool ask = qtWaitStale_ || now - qtAskedNs_ >= kQtAskGapNs ||
                    (qtDeadlineNs_ >= 0 && now >= qtDeadlineNs_);
   GMainContext* context = g_main_context_default();

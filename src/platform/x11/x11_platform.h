@@ -137,6 +137,8 @@ class X11Platform final : public Platform {
   bool DispatchEvents(bool readSocket);
   void HandleEvent(const xcb_generic_event_t* event);
   void HandlePress(const xcb_button_press_event_t* event);
+  // Whether another shown window of the program overlaps this one where it stands.
+  bool OverlapsOwnWindow(WindowId window);
   // Whether a window of another program (not a menu or tooltip) stands above a topmost
   // character: a few round trips, made only when a character's visibility changed and once a
   // second.
