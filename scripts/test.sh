@@ -21,6 +21,14 @@ cmake --build "$root/build/sanitize" -j "$jobs"
 (cd "$root/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900)
 
+step "The x11 backend's tests with sanitizers (memory errors, undefined behaviour)"
+# Leak checking stays off here: Qt and fontconfig keep their caches for the process's life.
+cmake -S "$root" -B "$root/build/sanitize-x11" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DWISPLET_SANITIZE=ON >/dev/null
+cmake --build "$root/build/sanitize-x11" -j "$jobs" --target wisplet_x11_tests
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$root/build/sanitize-x11/tests/x11/wisplet_x11_tests"
+
 if [ -x "$root/scripts/fuzz.sh" ]; then
   step "Fuzzing smoke runs"
   "$root/scripts/fuzz.sh" --smoke
