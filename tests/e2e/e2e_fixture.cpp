@@ -15,7 +15,9 @@
 namespace wisplet::e2e {
 
 void DesktopTest::SetUp() {
-  display_ = std::make_unique<VirtualDisplay>();
+  // A black root, so that a screenshot tells the program's pixels from the desktop's.
+  display_ = std::make_unique<testsupport::VirtualDisplay>(
+      kScreenWidth, kScreenHeight, testsupport::VirtualDisplay::Root::Black);
   ASSERT_TRUE(display_->Ok()) << "Xvfb did not start";
   probe_ = std::make_unique<Probe>(display_->Name());
   ASSERT_TRUE(probe_->Ok()) << "cannot connect to " << display_->Name();
@@ -24,7 +26,7 @@ void DesktopTest::SetUp() {
 }
 
 void DesktopTest::TearDown() {
-  Stop(program_);
+  testsupport::Stop(program_);
   program_ = -1;
   if (HasFailure()) {
     std::ifstream log(folder_.LogPath());
@@ -39,7 +41,8 @@ void DesktopTest::TearDown() {
 }
 
 bool DesktopTest::StartWindowManager() {
-  windowManager_ = std::make_unique<WindowManager>(display_->Name());
+  windowManager_ =
+      std::make_unique<testsupport::WindowManager>(display_->Name(), milliseconds(500));
   return windowManager_->Ok();
 }
 
@@ -57,7 +60,7 @@ bool DesktopTest::ProgramRunning() {
 }
 
 std::optional<int> DesktopTest::WaitProgramExit(milliseconds limit) {
-  const std::optional<int> status = WaitExit(program_, limit);
+  const std::optional<int> status = testsupport::WaitExit(program_, limit);
   if (status) program_ = -1;
   return status;
 }
@@ -119,7 +122,7 @@ std::vector<TopWindow> DesktopTest::OtherWindows(int characterWidth, int charact
 void DesktopTest::Xdotool(const std::vector<std::string>& arguments) const {
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  SpawnOptions options;
+  testsupport::SpawnOptions options;
   options.environment = {"DISPLAY=" + display_->Name()};
   EXPECT_TRUE(e2e::Run(argv, options)) << "xdotool failed";
 }

@@ -13,11 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "e2e_display.h"
 #include "e2e_probe.h"
 #include "e2e_program.h"
+#include "test_display.h"
+#include "test_window_manager.h"
 
 namespace wisplet::e2e {
+
+// The test screen every test gets, at 24 bits.
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
+// Twips per pixel of the test screen: the program falls back to 96 DPI, Wine's default too.
+inline constexpr int kTwipsPerPixel = 15;
 
 // Menu places, as indexes among the entries that the arrow keys stop on (separators are
 // skipped): the top level is 設定, お気に入り, バージョン情報, 終了.
@@ -92,8 +99,8 @@ class DesktopTest : public ::testing::Test {
                                                     milliseconds duration) const;
 
  private:
-  std::unique_ptr<VirtualDisplay> display_;
-  std::unique_ptr<WindowManager> windowManager_;
+  std::unique_ptr<testsupport::VirtualDisplay> display_;
+  std::unique_ptr<testsupport::WindowManager> windowManager_;
   std::unique_ptr<Probe> probe_;
   ProgramFolder folder_;
   Launcher launcher_ = Launcher::FromEnvironment();

@@ -95,16 +95,6 @@ std::vector<TopWindow> Probe::ProgramWindows() const {
   return found;
 }
 
-bool Probe::WindowManagerRunning() const {
-  const char name[] = "_NET_SUPPORTING_WM_CHECK";
-  auto atom = Own(
-      xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, sizeof name - 1, name), nullptr));
-  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
-  auto reply = Own(xcb_get_property_reply(
-      c_, xcb_get_property(c_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
-  return reply && xcb_get_property_value_length(reply.get()) > 0;
-}
-
 std::vector<std::optional<Place>> Probe::Places(const std::vector<xcb_window_t>& windows) const {
   std::vector<xcb_get_geometry_cookie_t> geometry;
   std::vector<xcb_translate_coordinates_cookie_t> origin;

@@ -43,8 +43,6 @@ class Probe {
   Probe(const Probe&) = delete;
   Probe& operator=(const Probe&) = delete;
   bool Ok() const { return c_ != nullptr && !xcb_connection_has_error(c_); }
-  // Whether a window manager has announced itself on the root.
-  bool WindowManagerRunning() const;
 
   // The top-level windows whose WM_CLASS names the program: "wisplet" for the Linux build,
   // "wisplet.exe" for the Windows one under Wine. A window manager's frame is looked through.

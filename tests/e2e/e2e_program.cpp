@@ -110,14 +110,14 @@ pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display) c
   const fs::path copy = folder.Path() / (UnderWine() ? "wisplet.exe" : "wisplet");
   fs::copy_file(exe_, copy, fs::copy_options::overwrite_existing);
   fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
-  SpawnOptions options;
+  testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();
   options.environment = {"DISPLAY=" + display};
   std::vector<std::string> argv = wine_;
   if (UnderWine() && std::getenv("WINEDEBUG") == nullptr)
     options.environment.push_back("WINEDEBUG=-all");
   argv.push_back(copy.string());
-  return Spawn(argv, options);
+  return testsupport::Spawn(argv, options);
 }
 
 std::optional<std::string> SettingValue(const std::string& file, const std::string& section,

@@ -5,10 +5,12 @@
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/x11/x11_dialog.h"
 #include "platform/x11/x11_platform.h"
+#include "test_window_manager.h"
 #include "x11_test_support.h"
 
 namespace wisplet::x11test {
@@ -122,7 +124,9 @@ TEST(DesktopTest, ANewResolutionCountsFromTheNextEventPass) {
 class WindowManagerTest : public testing::Test {
  protected:
   void SetUp() override {
-    wm = std::make_unique<WindowManager>();
+    // On the tests' display (DISPLAY, set by main); 300 ms more to let it finish drawing its
+    // taskbar before windows are judged against it.
+    wm = std::make_unique<testsupport::WindowManager>(std::getenv("DISPLAY"), 300ms);
     if (!wm->Ok()) GTEST_SKIP() << "IceWM did not start";
     platform = std::make_unique<platform::x11::X11Platform>();
   }
@@ -130,7 +134,7 @@ class WindowManagerTest : public testing::Test {
     platform.reset();
     wm.reset();
   }
-  std::unique_ptr<WindowManager> wm;
+  std::unique_ptr<testsupport::WindowManager> wm;
   std::unique_ptr<platform::x11::X11Platform> platform;
   Probe probe;
 };

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "test_display.h"
 #include "x11_test_support.h"
 
 namespace wisplet::x11test {
@@ -42,7 +43,7 @@ TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
                        "rectangle 2,2 9,7", "-type", "TrueColor",
                        "BMP3:" + QString::fromStdString((programFolder / "Dot" / "a.bmp").string())}));
 
-  auto display = std::make_unique<VirtualDisplay>(640, 480, false);
+  auto display = std::make_unique<testsupport::VirtualDisplay>(640, 480);
   ASSERT_TRUE(display->Ok());
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -2,20 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "x11_test_support.h"
+#include "test_display.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  wisplet::x11test::VirtualDisplay display(1024, 768);
+  wisplet::testsupport::VirtualDisplay display(1024, 768);
   if (!display.Ok()) {
     std::fprintf(stderr, "cannot start Xvfb\n");
     return 1;
   }
+  // Qt, the backend and the tests' probes all connect to it without being told.
+  setenv("DISPLAY", display.Name().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   int result = 0;

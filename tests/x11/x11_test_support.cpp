@@ -1,12 +1,6 @@
-// The test display, window manager, probe connection and helpers.
+// The probe connection, the loops the tests run and the helpers.
 #include "x11_test_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/shape.h>
 
 #include <QApplication>
@@ -29,96 +23,7 @@ std::unique_ptr<T, decltype(&std::free)> Own(T* p) {
   return {p, &std::free};
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, int keepFd) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  // A test run that aborts must not leave its X server or window manager behind.
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  const int devnull = open("/dev/null", O_RDWR);
-  dup2(devnull, 0);
-  dup2(devnull, 1);
-  dup2(devnull, 2);
-  for (int fd = 3; fd < 256; ++fd)
-    if (fd != keepFd) close(fd);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
 }  // namespace
-
-VirtualDisplay::VirtualDisplay(int width, int height, bool makeDefault) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  // -displayfd: the server picks a free display and tells us its number.
-  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                "-nolisten", "tcp", "-noreset"},
-               fds[1]);
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 10000 && poll(&p, 1, 200) >= 0) {
-    if (!(p.revents & (POLLIN | POLLHUP))) continue;
-    char buffer[32];
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, static_cast<std::size_t>(n));
-    if (number.find('\n') != std::string::npos) break;
-  }
-  close(fds[0]);
-  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  if (number.empty()) return;
-  name_ = ":" + number;
-  if (makeDefault) setenv("DISPLAY", name_.c_str(), 1);
-}
-
-VirtualDisplay::~VirtualDisplay() { Stop(pid_); }
-
-WindowManager::WindowManager() {
-  pid_ = Spawn({"icewm"}, -1);
-  Probe probe;
-  const xcb_atom_t check = probe.Atom("_NET_SUPPORTING_WM_CHECK");
-  const xcb_atom_t workArea = probe.Atom("_NET_WORKAREA");
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 10000) {
-    if (!probe.Cardinals(probe.Root(), "_NET_SUPPORTING_WM_CHECK").empty() &&
-        !probe.Cardinals(probe.Root(), "_NET_WORKAREA").empty()) {
-      ok_ = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  (void)check;
-  (void)workArea;
-  // Let it finish drawing its taskbar before windows are judged against it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
-
-WindowManager::~WindowManager() {
-  Stop(pid_);
-  // A window manager that goes leaves its root properties behind.
-  Probe probe;
-  for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_SUPPORTED"})
-    xcb_delete_property(probe.Raw(), probe.Root(), probe.Atom(name));
-  std::free(xcb_get_input_focus_reply(probe.Raw(), xcb_get_input_focus(probe.Raw()), nullptr));
-}
 
 Probe::Probe(const char* display) {
   c_ = xcb_connect(display, nullptr);

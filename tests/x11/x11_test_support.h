@@ -1,8 +1,8 @@
-// What the backend tests share: an X server of their own, a window manager on demand, a
-// second connection that reads back what the server holds, and small file helpers.
+// What the backend tests share besides their X server and window manager (the test support
+// library's): a second connection that reads back what the server holds, running the backend's
+// loop, and small file helpers.
 #pragma once
 
-#include <sys/types.h>
 #include <xcb/xcb.h>
 
 #include <QObject>
@@ -18,35 +18,6 @@
 #include "platform/x11/x11_platform.h"
 
 namespace wisplet::x11test {
-
-// An Xvfb on a free display number; the test executable's own one also becomes DISPLAY.
-class VirtualDisplay {
- public:
-  VirtualDisplay(int width, int height, bool makeDefault = true);
-  const std::string& Name() const { return name_; }
-  ~VirtualDisplay();
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  bool Ok() const { return pid_ > 0 && !name_.empty(); }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
-// IceWM on the test display while the object lives.
-class WindowManager {
- public:
-  WindowManager();
-  ~WindowManager();
-  WindowManager(const WindowManager&) = delete;
-  WindowManager& operator=(const WindowManager&) = delete;
-  bool Ok() const { return ok_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ok_ = false;
-};
 
 // A connection of the test's own, to look at the server's state.
 class Probe {
