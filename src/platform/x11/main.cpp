@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QByteArray>
 
+#include "core/desktop_settings.h"
 #include "core/program.h"
+#include "platform/host/host.h"
 #include "platform/x11/x11_platform.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +14,8 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QApplication application(argc, argv);
-  wisplet::platform::x11::X11Platform platform;
+  wisplet::platform::x11::X11Platform platform(
+      wisplet::ReadDesktopSettings(wisplet::host::ExecutableFolder()));
   wisplet::Program program(platform);
   program.Start();
   return platform.RunEventLoop();

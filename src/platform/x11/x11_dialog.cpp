@@ -174,8 +174,9 @@ float X11Dialog::OuterHeight() {
 void X11Dialog::ShowModal() {
   // Left and Top place the frame's corner. The native window exists already, so Qt places
   // the client area, and the window manager keeps it there and puts its frame around it.
-  dialog_->move(PixelsFromTwips(left_, platform_.TwipsPerPixelX()) + frame_[0],
-                PixelsFromTwips(top_, platform_.TwipsPerPixelY()) + frame_[2]);
+  const ScreenMapping& mapping = platform_.Mapping();
+  dialog_->move(static_cast<int>(mapping.DeviceX(PixelsFromTwips(left_, platform_.TwipsPerPixelX()))) + frame_[0],
+                static_cast<int>(mapping.DeviceY(PixelsFromTwips(top_, platform_.TwipsPerPixelY()))) + frame_[2]);
   dialog_->setModal(true);
   QTimer::singleShot(0, dialog_.get(), [this] { dialog_->activateWindow(); });
   platform_.EnterModal();

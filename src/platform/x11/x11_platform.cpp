@@ -41,8 +41,8 @@ double LogicalDpi(const Connection& connection) {
 
 }  // namespace
 
-X11Platform::X11Platform()
-    : connection_(std::make_shared<Connection>()), shapes_(*connection_) {
+X11Platform::X11Platform(const DesktopSettings& settings)
+    : connection_(std::make_shared<Connection>()), shapes_(*connection_), settings_(settings) {
   if (!connection_->Ok()) {
     std::fputs("wisplet: cannot open the X display\n", stderr);
     std::_Exit(1);
@@ -161,8 +161,8 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
         EndMove(true, e->root_x, e->root_y);
         break;
       }
-      move_->x = move_->startX + (e->root_x - move_->anchorX);
-      move_->y = move_->startY + (e->root_y - move_->anchorY);
+      move_->x = move_->startX + mapping_.ProgramLength(e->root_x - move_->anchorX);
+      move_->y = move_->startY + mapping_.ProgramLength(e->root_y - move_->anchorY);
       move_->pending = true;
       break;
     }
@@ -236,8 +236,10 @@ void X11Platform::HandlePress(const xcb_button_press_event_t* e) {
   lastPress_ = {found->second, e->root_x, e->root_y};
   if (sink_ != nullptr)
     sink_->OnMouseDown(found->second, button, shift,
-                       static_cast<float>(e->event_x * static_cast<double>(twipsPerPixel_)),
-                       static_cast<float>(e->event_y * static_cast<double>(twipsPerPixel_)));
+                       static_cast<float>(mapping_.ProgramLength(e->event_x) *
+                                          static_cast<double>(twipsPerPixel_)),
+                       static_cast<float>(mapping_.ProgramLength(e->event_y) *
+                                          static_cast<double>(twipsPerPixel_)));
 }
 
 // ---- timers
@@ -412,11 +414,13 @@ DecodedPicture X11Platform::DecodePicture(const std::string& path) {
 // ---- screen and metrics
 
 float X11Platform::ScreenWidth() {
-  return static_cast<float>(screenWidth_ * static_cast<double>(twipsPerPixel_));
+  return static_cast<float>(mapping_.ProgramLength(screenWidth_) *
+                            static_cast<double>(twipsPerPixel_));
 }
 
 float X11Platform::ScreenHeight() {
-  return static_cast<float>(screenHeight_ * static_cast<double>(twipsPerPixel_));
+  return static_cast<float>(mapping_.ProgramLength(screenHeight_) *
+                            static_cast<double>(twipsPerPixel_));
 }
 
 int X11Platform::WorkAreaHeight() {
@@ -437,7 +441,7 @@ int X11Platform::WorkAreaHeight() {
 int X11Platform::GetSystemMetrics(int index) {
   // The floor line is "full-screen client height plus caption": here the work area's height,
   // with no separate caption.
-  if (index == SM_CYFULLSCREEN) return WorkAreaHeight();
+  if (index == SM_CYFULLSCREEN) return mapping_.ProgramLength(WorkAreaHeight());
   return 0;
 }
 

@@ -13,10 +13,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/desktop_settings.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_region.h"
 #include "platform/x11/x11_timers.h"
+#include "platform/x11/x11_units.h"
 
 struct _GPollFD;
 struct pollfd;
@@ -28,7 +30,8 @@ namespace wisplet::platform::x11 {
 class X11Platform final : public Platform {
  public:
   // Needs a QApplication on the xcb platform; ends the process when no display can be opened.
-  X11Platform();
+  // settings: the program settings file's start-up keys (full-screen programs, drawing scale).
+  explicit X11Platform(const DesktopSettings& settings = {});
   ~X11Platform() override;
   X11Platform(const X11Platform&) = delete;
   X11Platform& operator=(const X11Platform&) = delete;
@@ -89,6 +92,8 @@ class X11Platform final : public Platform {
   // pending: Qt's work, our events, the due timers.
   void Pass(int waitMs);
   const Connection& Conn() const { return *connection_; }
+  // Where the program's pixels stand on the screen (origin and drawing scale).
+  const ScreenMapping& Mapping() const { return mapping_; }
   // The X window of a program window; 0 for a hidden one or an unknown id.
   xcb_window_t NativeWindow(WindowId window) const;
   // While Qt runs a loop of its own (the menu, a dialog, a message box) the program's windows
@@ -108,7 +113,7 @@ class X11Platform final : public Platform {
   struct Window {
     WindowKind kind = WindowKind::Hidden;
     xcb_window_t xid = 0;  // 0: never shown, no X window
-    std::int32_t x = 0, y = 0, width = 0, height = 0;  // pixels
+    std::int32_t x = 0, y = 0, width = 0, height = 0;  // the program's pixels (ScreenMapping)
     bool topmost = false;
     std::uint16_t unsentConfigure = 0;  // geometry changed since the last flush
     std::shared_ptr<Picture> picture;  // kept so that its pixmap lives while shown
@@ -159,8 +164,10 @@ class X11Platform final : public Platform {
   };
   std::unordered_map<const std::uint8_t*, ParsedRecord> parsedRecords_;
   EventSink* sink_ = nullptr;
+  DesktopSettings settings_;
   float twipsPerPixel_ = 15;
-  int screenWidth_ = 0, screenHeight_ = 0;  // pixels, kept current by the root's events
+  ScreenMapping mapping_;
+  int screenWidth_ = 0, screenHeight_ = 0;  // device pixels, kept current by the root's events
   bool workAreaStale_ = true;
   int workAreaHeight_ = -1;
 

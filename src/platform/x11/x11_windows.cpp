@@ -79,11 +79,11 @@ void X11Platform::SendConfigure(Window& w) {
   std::uint32_t values[4];
   int n = 0;
   if (mask & XCB_CONFIG_WINDOW_X)
-    values[n++] = static_cast<std::uint32_t>(std::int32_t{ClampCoordinate(w.x)});
+    values[n++] = static_cast<std::uint32_t>(std::int32_t{ClampCoordinate(mapping_.DeviceX(w.x))});
   if (mask & XCB_CONFIG_WINDOW_Y)
-    values[n++] = static_cast<std::uint32_t>(std::int32_t{ClampCoordinate(w.y)});
-  if (mask & XCB_CONFIG_WINDOW_WIDTH) values[n++] = ClampSize(w.width);
-  if (mask & XCB_CONFIG_WINDOW_HEIGHT) values[n++] = ClampSize(w.height);
+    values[n++] = static_cast<std::uint32_t>(std::int32_t{ClampCoordinate(mapping_.DeviceY(w.y))});
+  if (mask & XCB_CONFIG_WINDOW_WIDTH) values[n++] = ClampSize(mapping_.DeviceLength(w.width));
+  if (mask & XCB_CONFIG_WINDOW_HEIGHT) values[n++] = ClampSize(mapping_.DeviceLength(w.height));
   xcb_configure_window(connection_->Raw(), w.xid, mask, values);
 }
 
@@ -285,8 +285,8 @@ void X11Platform::RunMoveLoop(WindowId window) {
   state.anchorY = fromPress ? lastPress_.rootY : pointer->root_y;
   state.startX = w->x;
   state.startY = w->y;
-  state.x = pointer->root_x - state.anchorX + w->x;
-  state.y = pointer->root_y - state.anchorY + w->y;
+  state.x = w->x + mapping_.ProgramLength(pointer->root_x - state.anchorX);
+  state.y = w->y + mapping_.ProgramLength(pointer->root_y - state.anchorY);
   state.pending = state.x != w->x || state.y != w->y;
   move_ = state;
 
@@ -325,8 +325,8 @@ void X11Platform::EndMove(bool atPointer, int rootX, int rootY) {
   if (!move_ || move_->done) return;
   move_->done = true;
   if (atPointer) {
-    move_->x = move_->startX + (rootX - move_->anchorX);
-    move_->y = move_->startY + (rootY - move_->anchorY);
+    move_->x = move_->startX + mapping_.ProgramLength(rootX - move_->anchorX);
+    move_->y = move_->startY + mapping_.ProgramLength(rootY - move_->anchorY);
     if (Window* w = Find(move_->window)) {
       w->x = move_->x;
       w->y = move_->y;
