@@ -5,6 +5,7 @@
 #include "core/program.h"
 #include "core/settings.h"
 #include "core/spawner.h"
+#include "frames/frame_files.h"
 #include "frames/load_frame.h"
 #include "ui/control_handle.h"
 
@@ -13,18 +14,6 @@ namespace wisplet {
 std::string FolderName(const std::string& path) {
   const std::size_t separator = path.rfind(platform::kPathSeparator);
   return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  // Always one separator after the program folder, also where that path ends in one.
-  return folder + platform::kPathSeparator + name;
-}
-
-void FillFileList(Program& program, const std::string& folder) {
-  FileList& list = program.frmWork.File1;
-  list.Path = folder;
-  list.Pattern = kFramePattern;
-  list.List = program.Platform().ListFiles(list.Path, list.Pattern);
 }
 
 void frmWork_Load(Program& program) {

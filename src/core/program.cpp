@@ -1,9 +1,8 @@
-// The program object: its state, the routing of the window system's events to the forms, and
+// The program at the top: start-up, the routing of the window system's events to the forms, and
 // the holding back of menu commands chosen inside another handler's yield.
 #include "core/program.h"
 
-#include <cstdlib>
-#include <exception>
+#include <optional>
 
 #include "core/frm_work.h"
 #include "motion/mod_move.h"
@@ -27,18 +26,17 @@ class Program::HandlerScope {
 };
 
 Program::Program(platform::Platform& platform, std::unique_ptr<RandomSource> random)
-    : gFrameRegionStore(std::make_unique<std::array<FrameRegionRecord, kMaxFrames>>()),
-      frmWork(platform),
-      platform_(platform),
-      random_(random ? std::move(random) : std::make_unique<MixingRandom>()) {
-  platform_.SetEventSink(this);
+    : ProgramState(platform, std::move(random)) {
+  Platform().SetEventSink(this);
 }
 
+// The state's windows go while the events still reach the program: the characters, the
+// picture store, then the handle.
 Program::~Program() {
   gViews.clear();
   pictureStore.reset();
-  if (frmControl.hwnd != 0) platform_.DestroyWindow(frmControl.hwnd);
-  platform_.SetEventSink(nullptr);
+  if (frmControl.hwnd != 0) Platform().DestroyWindow(frmControl.hwnd);
+  Platform().SetEventSink(nullptr);
 }
 
 void Program::Start() {
@@ -73,7 +71,8 @@ void Program::OnMouseDown(platform::WindowId window, int button, int shift, floa
   {
     HandlerScope scope(*this);
     if (frmControl.loaded && window == frmControl.hwnd) {
-      Label1_MouseDown(*this, button, shift, x, y);
+      const std::optional<int> chosen = Label1_MouseDown(*this, button, shift, x, y);
+      if (chosen) ChooseCommand(*chosen);
     } else {
       std::shared_ptr<frmView> view;
       for (const auto& candidate : gViews) {
@@ -112,22 +111,5 @@ void Program::RunHeldCommands() {
     }
   }
 }
-
-void Program::Message(const std::string& text, platform::MessageIcon icon) {
-  platform_.ShowMessage(kMessageTitle, text, icon);
-}
-
-void Program::Fatal(const std::string& text, platform::MessageIcon icon) {
-  Message(text, icon);
-  platform_.EndProgram();
-  std::abort();  // never reached: ending the program does not return
-}
-
-frmView& Program::PictureStore() {
-  if (!pictureStore) pictureStore = std::make_shared<frmView>(platform_, platform::WindowKind::Hidden);
-  return *pictureStore;
-}
-
-void Program::UnloadPictureStore() { pictureStore.reset(); }
 
 }  // namespace wisplet

@@ -3,7 +3,7 @@
 #include "core/spawner.h"
 
 #include "core/numbers.h"
-#include "core/program.h"
+#include "core/program_state.h"
 #include "core/settings.h"
 #include "motion/mod_move.h"
 #include "window/frm_view.h"
@@ -12,17 +12,18 @@ namespace wisplet {
 namespace {
 
 // A read of the current folder's settings file.
-std::string ReadChar(Program& program, const char* section, const char* key) {
+std::string ReadChar(ProgramState& program, const char* section, const char* key) {
   return ReadCharSetting(program.programFolder, program.gCurrentFolder, section, key);
 }
 
-void WriteChar(Program& program, const char* section, const char* key, const std::string& value) {
+void WriteChar(ProgramState& program, const char* section, const char* key,
+               const std::string& value) {
   WriteCharSetting(program.programFolder, program.gCurrentFolder, section, key, value);
 }
 
 }  // namespace
 
-void SpawnCharacters(Program& program) {
+void SpawnCharacters(ProgramState& program) {
   platform::Platform& platform = program.Platform();
   frmMenu& menu = program.menu;
   program.Reseed();

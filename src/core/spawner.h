@@ -4,8 +4,8 @@
 
 namespace wisplet {
 
-class Program;
+class ProgramState;
 
-void SpawnCharacters(Program& program);
+void SpawnCharacters(ProgramState& program);
 
 }  // namespace wisplet

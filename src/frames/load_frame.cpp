@@ -2,13 +2,12 @@
 #include "frames/load_frame.h"
 
 #include "core/numbers.h"
-#include "core/program.h"
+#include "core/program_state.h"
 #include "frames/region_builder.h"
-#include "window/frm_view.h"
 
 namespace wisplet {
 
-bool LoadFrame(Program& program, const std::string& path) {
+bool LoadFrame(ProgramState& program, const std::string& path) {
   platform::Platform& platform = program.Platform();
   const int n = program.gFrameCount;
   if (n < 0 || n >= kMaxFrames) return false;
@@ -23,9 +22,9 @@ bool LoadFrame(Program& program, const std::string& path) {
   const std::int64_t pixels = static_cast<std::int64_t>(decoded.width) * decoded.height;
   if (program.frameTablePixels + pixels > kMaxFrameTablePixels) return false;
   program.frameTablePixels += pixels;
-  frmView& store = program.PictureStore();
-  if (store.Pic.size() < static_cast<std::size_t>(n) + 1) store.Pic.resize(static_cast<std::size_t>(n) + 1);
-  store.Pic[static_cast<std::size_t>(n)] = decoded.picture;
+  std::vector<std::shared_ptr<platform::Picture>>& store = program.StorePictures();
+  if (store.size() < static_cast<std::size_t>(n) + 1) store.resize(static_cast<std::size_t>(n) + 1);
+  store[static_cast<std::size_t>(n)] = decoded.picture;
   program.gFrameWidth[static_cast<std::size_t>(n)] =
       CLng(decoded.width * static_cast<double>(platform.TwipsPerPixelX()));
   program.gFrameHeight[static_cast<std::size_t>(n)] =
@@ -40,7 +39,7 @@ bool LoadFrame(Program& program, const std::string& path) {
   return true;
 }
 
-void CaptureFrameRegion(Program& program, const FrameScanResult& region) {
+void CaptureFrameRegion(ProgramState& program, const FrameScanResult& region) {
   if (region.overflow || region.count > kFrameRegionSlots) {
     // The record keeps what it held: a shape left by an earlier folder, or nothing.
     program.Message("画像サイズが大きすぎます。", platform::MessageIcon::None);

@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "core/numbers.h"
-#include "core/program.h"
-#include "window/frm_view.h"
+#include "core/program_state.h"
+#include "window/view_form.h"
 
 namespace wisplet {
 namespace {
 
-double Rnd(Program& program) { return static_cast<double>(program.Random().Next()); }
+double Rnd(ProgramState& program) { return static_cast<double>(program.Random().Next()); }
 
 // The window's size at the start of a step, as 32-bit integers.
 struct StepSize {
@@ -29,7 +29,7 @@ void Place(frmView& window) {
 
 }  // namespace
 
-void MotionTick(Program& program) {
+void MotionTick(ProgramState& program) {
   Timer& timer = program.frmWork.Timer1;
   timer.SetEnabled(false);
   const std::size_t n = program.gViews.size();
@@ -48,7 +48,7 @@ void MotionTick(Program& program) {
   timer.SetEnabled(true);
 }
 
-void InitMotion(Program& program, frmView& window) {
+void InitMotion(ProgramState& program, frmView& window) {
   program.Reseed();
   window.xVelocInit = 18;
   window.xPos = static_cast<float>(window.Left());
@@ -61,7 +61,7 @@ void InitMotion(Program& program, frmView& window) {
   window.yis = static_cast<float>(window.yie - Floor(Rnd(program) * 18));
 }
 
-void MoveStraight(Program& program, frmView& window) {
+void MoveStraight(ProgramState& program, frmView& window) {
   program.Reseed();
   if (window.rndx < 0) {
     window.rndx = CLng(Floor(Rnd(program) * 50 + 50));
@@ -87,7 +87,7 @@ void MoveStraight(Program& program, frmView& window) {
   Place(window);
 }
 
-void MoveDrift(Program& program, frmView& window) {
+void MoveDrift(ProgramState& program, frmView& window) {
   program.Reseed();
   const StepSize size = ReadSize(window);
   if (window.nwait != 0) {
@@ -129,7 +129,7 @@ namespace {
 
 // The floor line in twips: a full-screen window's client height plus a caption, in pixels,
 // times the vertical twips per pixel.
-double FloorLine(Program& program) {
+double FloorLine(ProgramState& program) {
   platform::Platform& platform = program.Platform();
   const std::int32_t pixels = platform.GetSystemMetrics(platform::SM_CYFULLSCREEN) +
                               platform.GetSystemMetrics(platform::SM_CYCAPTION);
@@ -138,7 +138,7 @@ double FloorLine(Program& program) {
 
 }  // namespace
 
-void MoveBounce(Program& program, frmView& window) {
+void MoveBounce(ProgramState& program, frmView& window) {
   program.Reseed();
   const StepSize size = ReadSize(window);
   window.yVeloc = static_cast<float>(window.yVeloc + 1.0);

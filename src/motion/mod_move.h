@@ -4,15 +4,15 @@
 
 namespace wisplet {
 
-class Program;
+class ProgramState;
 class frmView;
 
 // The Timer event of the hidden work form's motion timer.
-void MotionTick(Program& program);
+void MotionTick(ProgramState& program);
 // Gives a just created, placed and shown character its starting motion state.
-void InitMotion(Program& program, frmView& window);
-void MoveStraight(Program& program, frmView& window);
-void MoveDrift(Program& program, frmView& window);
-void MoveBounce(Program& program, frmView& window);
+void InitMotion(ProgramState& program, frmView& window);
+void MoveStraight(ProgramState& program, frmView& window);
+void MoveDrift(ProgramState& program, frmView& window);
+void MoveBounce(ProgramState& program, frmView& window);
 
 }  // namespace wisplet

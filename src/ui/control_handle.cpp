@@ -1,12 +1,12 @@
 // The control handle's shape data, its placing and shaping, and the press that opens the menu.
 #include "ui/control_handle.h"
 
-#include "core/program.h"
+#include "core/program_state.h"
 #include "window/frm_view.h"
 
 namespace wisplet {
 
-void BuildControlRegionData(Program& program) {
+void BuildControlRegionData(ProgramState& program) {
   ControlRegionRecord& record = program.gControlRegion[0];
   record.SetHeader(kRegionHeaderSize, kRdhRectangles, 7, 7 * kRegionRectSize, RegionRect{1, 1, 15, 15});
   static constexpr RegionRect kBadge[7] = {
@@ -16,7 +16,7 @@ void BuildControlRegionData(Program& program) {
   for (int i = 0; i < 7; ++i) record.SetRect(i, kBadge[i]);
 }
 
-void ShowControlForm(Program& program) {
+void ShowControlForm(ProgramState& program) {
   platform::Platform& platform = program.Platform();
   program.frmControl.hwnd = platform.CreateWindow(platform::WindowKind::ControlHandle);
   platform.SetWindowPicture(program.frmControl.hwnd,
@@ -26,7 +26,7 @@ void ShowControlForm(Program& program) {
   platform.ShowWindow(program.frmControl.hwnd);
 }
 
-void frmControl_Load(Program& program) {
+void frmControl_Load(ProgramState& program) {
   platform::Platform& platform = program.Platform();
   const platform::WindowId hwnd = program.frmControl.hwnd;
   platform.MoveWindow(hwnd, 0, 0, platform.Width(hwnd), platform.Height(hwnd));
@@ -34,21 +34,21 @@ void frmControl_Load(Program& program) {
   ApplyControlRegion(program, 0);
 }
 
-void SetControlSize(Program& program) {
+void SetControlSize(ProgramState& program) {
   platform::Platform& platform = program.Platform();
   platform.SetHeight(program.frmControl.hwnd, 240);
   platform.SetWidth(program.frmControl.hwnd, 240);
 }
 
-void ApplyControlRegion(Program& program, int index) {
+void ApplyControlRegion(ProgramState& program, int index) {
   const ControlRegionRecord& record = program.gControlRegion[static_cast<std::size_t>(index)];
   ShapeWindow(program, program.frmControl.hwnd, record.Data(), record.RegionDataByteCount());
 }
 
-void Label1_MouseDown(Program& program, int button, int /*shift*/, float /*x*/, float /*y*/) {
-  if (button != platform::kButtonRight) return;
-  const std::optional<int> chosen = program.Platform().PopupMenu(program.menu.PopupEntries());
-  if (chosen) program.ChooseCommand(*chosen);
+std::optional<int> Label1_MouseDown(ProgramState& program, int button, int /*shift*/, float /*x*/,
+                                    float /*y*/) {
+  if (button != platform::kButtonRight) return std::nullopt;
+  return program.Platform().PopupMenu(program.menu.PopupEntries());
 }
 
 }  // namespace wisplet

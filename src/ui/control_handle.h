@@ -2,18 +2,22 @@
 // region record, that pops up the menu on a right press.
 #pragma once
 
+#include <optional>
+
 namespace wisplet {
 
-class Program;
+class ProgramState;
 
 // Fills record 0 of gControlRegion with the badge's header and seven rectangles.
-void BuildControlRegionData(Program& program);
+void BuildControlRegionData(ProgramState& program);
 // Loads and shows the handle (modeless); its Load places, sizes and shapes it first.
-void ShowControlForm(Program& program);
-void frmControl_Load(Program& program);
-void SetControlSize(Program& program);
-void ApplyControlRegion(Program& program, int index);
-// The MouseDown of the label that covers the whole handle.
-void Label1_MouseDown(Program& program, int button, int shift, float x, float y);
+void ShowControlForm(ProgramState& program);
+void frmControl_Load(ProgramState& program);
+void SetControlSize(ProgramState& program);
+void ApplyControlRegion(ProgramState& program, int index);
+// The MouseDown of the label that covers the whole handle: a right press pops up the menu.
+// Gives the command chosen there, for the program to run.
+std::optional<int> Label1_MouseDown(ProgramState& program, int button, int shift, float x,
+                                    float y);
 
 }  // namespace wisplet

@@ -2,18 +2,19 @@
 // file at once; nothing is saved on exit.
 #include "ui/menu_commands.h"
 
-#include "core/frm_work.h"
-#include "core/program.h"
+#include "core/program_state.h"
 #include "core/settings.h"
 #include "core/spawner.h"
+#include "frames/frame_files.h"
 #include "frames/load_frame.h"
 #include "ui/version_dialog.h"
-#include "window/frm_view.h"
+#include "window/view_form.h"
 
 namespace wisplet {
 namespace {
 
-void WriteChar(Program& program, const char* section, const char* key, const std::string& value) {
+void WriteChar(ProgramState& program, const char* section, const char* key,
+               const std::string& value) {
   WriteCharSetting(program.programFolder, program.gCurrentFolder, section, key, value);
 }
 
@@ -23,7 +24,7 @@ bool InArray(int command, int base, const MenuArray& array) {
 
 }  // namespace
 
-void RunMenuCommand(Program& program, int command) {
+void RunMenuCommand(ProgramState& program, int command) {
   frmMenu& menu = program.menu;
   if (command == kCmdVersion) {
     mver_Click(program);
@@ -42,14 +43,14 @@ void RunMenuCommand(Program& program, int command) {
   }
 }
 
-void mCountNum_Click(Program& program, int index) {
+void mCountNum_Click(ProgramState& program, int index) {
   program.menu.mCountNum.SelectOneItem(index);
   static const char* const kValues[] = {"1", "3", "5"};
   WriteChar(program, "Char", "Count", kValues[index]);
   SpawnCharacters(program);
 }
 
-void mDousaSpeed_Click(Program& program, int index) {
+void mDousaSpeed_Click(ProgramState& program, int index) {
   program.menu.mDousaSpeed.SelectOneItem(index);
   static const int kIntervals[] = {500, 250, 80};
   static const char* const kTokens[] = {"遅い", "普通", "速い"};
@@ -58,28 +59,28 @@ void mDousaSpeed_Click(Program& program, int index) {
   for (std::size_t i = 0; i < n; ++i) program.gViews[i]->Timer1.SetInterval(kIntervals[index]);
 }
 
-void mLocation_Click(Program& program, int index) {
+void mLocation_Click(ProgramState& program, int index) {
   program.menu.mLocation.SelectOneItem(index);
   static const char* const kTokens[] = {"中心", "乱数"};
   // Only stored: the next spawn reads it.
   WriteChar(program, "Location", "Mode", kTokens[index]);
 }
 
-void mMoving_Click(Program& program, int index) {
+void mMoving_Click(ProgramState& program, int index) {
   program.menu.mMoving.SelectOneItem(index);
   static const char* const kTokens[] = {"静止", "直線", "浮遊", "跳ねる"};
   program.gMoveMode = kTokens[index];
   WriteChar(program, "Move", "Mode", program.gMoveMode);
 }
 
-void mver_Click(Program& program) { ShowVersionDialog(program); }
+void mver_Click(ProgramState& program) { ShowVersionDialog(program); }
 
-void mend_Click(Program& program) {
+void mend_Click(ProgramState& program) {
   program.UnloadPictureStore();
   program.Platform().EndProgram();
 }
 
-void mokiniiri_Click(Program& program, int index) {
+void mokiniiri_Click(ProgramState& program, int index) {
   MenuArray& favourites = program.menu.mokiniiri;
   program.frmWork.Timer1.SetEnabled(false);
   const std::size_t n = program.gViews.size();

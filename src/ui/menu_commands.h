@@ -4,17 +4,17 @@
 
 namespace wisplet {
 
-class Program;
+class ProgramState;
 
 // Runs the command of a chosen menu entry (a MenuCommand number).
-void RunMenuCommand(Program& program, int command);
+void RunMenuCommand(ProgramState& program, int command);
 
-void mCountNum_Click(Program& program, int index);
-void mLocation_Click(Program& program, int index);
-void mMoving_Click(Program& program, int index);
-void mDousaSpeed_Click(Program& program, int index);
-void mokiniiri_Click(Program& program, int index);
-void mver_Click(Program& program);
-void mend_Click(Program& program);
+void mCountNum_Click(ProgramState& program, int index);
+void mLocation_Click(ProgramState& program, int index);
+void mMoving_Click(ProgramState& program, int index);
+void mDousaSpeed_Click(ProgramState& program, int index);
+void mokiniiri_Click(ProgramState& program, int index);
+void mver_Click(ProgramState& program);
+void mend_Click(ProgramState& program);
 
 }  // namespace wisplet

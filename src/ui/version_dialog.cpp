@@ -1,7 +1,7 @@
 // The version dialog's layout and its centring.
 #include "ui/version_dialog.h"
 
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace wisplet {
 namespace {
@@ -58,7 +58,7 @@ platform::DialogModel VersionDialogModel() {
   return model;
 }
 
-void frm_Version_Load(Program& program, platform::Dialog& dialog) {
+void frm_Version_Load(ProgramState& program, platform::Dialog& dialog) {
   platform::Platform& platform = program.Platform();
   const float w = dialog.OuterWidth();
   dialog.SetLeft(static_cast<float>((static_cast<double>(platform.ScreenWidth()) - w) / 2));
@@ -66,7 +66,7 @@ void frm_Version_Load(Program& program, platform::Dialog& dialog) {
   dialog.SetTop(static_cast<float>((static_cast<double>(platform.ScreenHeight()) - h) / 2));
 }
 
-void ShowVersionDialog(Program& program) {
+void ShowVersionDialog(ProgramState& program) {
   const std::unique_ptr<platform::Dialog> dialog =
       program.Platform().CreateDialog(VersionDialogModel());
   frm_Version_Load(program, *dialog);

@@ -5,13 +5,13 @@
 
 namespace wisplet {
 
-class Program;
+class ProgramState;
 
 // The dialog's captions, controls, places (twips) and fonts.
 platform::DialogModel VersionDialogModel();
 // The dialog's Load: centres it on the screen by its outer size, half twips kept.
-void frm_Version_Load(Program& program, platform::Dialog& dialog);
+void frm_Version_Load(ProgramState& program, platform::Dialog& dialog);
 // Shows the dialog modally; returns when it has closed.
-void ShowVersionDialog(Program& program);
+void ShowVersionDialog(ProgramState& program);
 
 }  // namespace wisplet

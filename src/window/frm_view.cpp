@@ -1,16 +1,11 @@
-// Shaping, animating and dragging a character window.
+// Shaping, animating, dragging and raising a character window.
 #include "window/frm_view.h"
 
-#include "core/program.h"
+#include "core/program_state.h"
 
 namespace wisplet {
 
-frmView::frmView(platform::Platform& platform, platform::WindowKind kind)
-    : Timer1(platform), Pic(1), platform_(platform), hwnd_(platform.CreateWindow(kind)) {}
-
-frmView::~frmView() { platform_.DestroyWindow(hwnd_); }
-
-void ShapeWindow(Program& program, platform::WindowId hwnd, const std::uint8_t* record,
+void ShapeWindow(ProgramState& program, platform::WindowId hwnd, const std::uint8_t* record,
                  std::uint32_t byteCount) {
   platform::Platform& platform = program.Platform();
   auto region = platform.CreateRegion(record, byteCount);
@@ -22,7 +17,7 @@ void ShapeWindow(Program& program, platform::WindowId hwnd, const std::uint8_t* 
   }
 }
 
-void ApplyFrame(Program& program, int index, frmView& window) {
+void ApplyFrame(ProgramState& program, int index, frmView& window) {
   platform::Platform& platform = program.Platform();
   platform.DoEvents();
   // The byte count comes from the record's own header and never reaches past the record.
@@ -34,7 +29,7 @@ void ApplyFrame(Program& program, int index, frmView& window) {
   platform.SetWindowPicture(window.hwnd(), slot < pictures.size() ? pictures[slot] : nullptr);
 }
 
-void AnimationStep(Program& program, frmView& window) {
+void AnimationStep(ProgramState& program, frmView& window) {
   if (window.bMoving) return;
   window.Timer1.SetEnabled(false);
   ApplyFrame(program, window.poi, window);
@@ -44,7 +39,7 @@ void AnimationStep(Program& program, frmView& window) {
   window.Timer1.SetEnabled(true);
 }
 
-void BeginDrag(Program& program, frmView& window, int button, int /*shift*/, float /*x*/,
+void BeginDrag(ProgramState& program, frmView& window, int button, int /*shift*/, float /*x*/,
                float /*y*/) {
   if (button != platform::kButtonLeft) return;
   window.Timer1.SetEnabled(false);
@@ -54,7 +49,7 @@ void BeginDrag(Program& program, frmView& window, int button, int /*shift*/, flo
   window.Timer1.SetEnabled(true);
 }
 
-bool SetTopmost(Program& program, platform::WindowId hwnd) {
+bool SetTopmost(ProgramState& program, platform::WindowId hwnd) {
   return program.Platform().SetTopmost(hwnd);
 }
 

@@ -1,71 +1,28 @@
-// The character window: one copy of the character on the desktop, shaped to the frame it
-// shows, animated by its own timer and dragged with the left button. One hidden instance
-// serves as the picture store.
+// What a character window does: takes a frame's shape and picture, steps its animation, is
+// dragged with the left button and is raised above the other windows.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-#include "core/timer.h"
 #include "platform/platform.h"
+#include "window/view_form.h"
 
 namespace wisplet {
 
-class Program;
-
-class frmView {
- public:
-  // Loads a new instance: its window exists, hidden, and its animation timer is enabled
-  // without an interval.
-  frmView(platform::Platform& platform, platform::WindowKind kind);
-  ~frmView();
-  frmView(const frmView&) = delete;
-  frmView& operator=(const frmView&) = delete;
-
-  // ---- public fields, in declaration order; a new instance holds 0 in every one
-  std::int32_t nwait = 0;
-  float xPos = 0, yPos = 0;
-  float xi = 0, yi = 0, xis = 0, yis = 0, xie = 0, yie = 0;
-  float yVeloc = 0, xVelocInit = 0;
-  std::int32_t rndm = 0, rndx = 0;
-  std::int32_t poi = 0;
-  bool bMoving = false;
-
-  // ---- window properties (twips)
-  platform::WindowId hwnd() const { return hwnd_; }
-  double Left() const { return platform_.Left(hwnd_); }
-  double Top() const { return platform_.Top(hwnd_); }
-  double Width() const { return platform_.Width(hwnd_); }
-  double Height() const { return platform_.Height(hwnd_); }
-  void SetLeft(double twips) { platform_.SetLeft(hwnd_, twips); }
-  void SetTop(double twips) { platform_.SetTop(hwnd_, twips); }
-  void Move(double left, double top, double width, double height) {
-    platform_.MoveWindow(hwnd_, left, top, width, height);
-  }
-  void Show() { platform_.ShowWindow(hwnd_); }
-
-  Timer Timer1;  // the animation timer
-  // The picture-box array; only the picture store fills it. Element 0 exists from creation.
-  std::vector<std::shared_ptr<platform::Picture>> Pic;
-
- private:
-  platform::Platform& platform_;
-  platform::WindowId hwnd_;
-};
+class ProgramState;
 
 // Builds a region from record bytes and makes it the window's shape; ends the program with
 // the matching message when the region cannot be built or the window refuses it.
-void ShapeWindow(Program& program, platform::WindowId hwnd, const std::uint8_t* record,
+void ShapeWindow(ProgramState& program, platform::WindowId hwnd, const std::uint8_t* record,
                  std::uint32_t byteCount);
 // Gives the window the shape of frame index, then paints it with that frame's picture. Ends
 // the program with its message when the shape cannot be built or applied.
-void ApplyFrame(Program& program, int index, frmView& window);
+void ApplyFrame(ProgramState& program, int index, frmView& window);
 // The Timer event of a character window's animation timer.
-void AnimationStep(Program& program, frmView& window);
+void AnimationStep(ProgramState& program, frmView& window);
 // The window's MouseDown: a left press drags the window until the button is released.
-void BeginDrag(Program& program, frmView& window, int button, int shift, float x, float y);
+void BeginDrag(ProgramState& program, frmView& window, int button, int shift, float x, float y);
 // Raises the window above all windows that are not topmost and shows it.
-bool SetTopmost(Program& program, platform::WindowId hwnd);
+bool SetTopmost(ProgramState& program, platform::WindowId hwnd);
 
 }  // namespace wisplet
