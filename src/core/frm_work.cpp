@@ -2,7 +2,7 @@
 // the program settings file, loads its frames and hands over to the spawner.
 #include "core/frm_work.h"
 
-#include "core/program.h"
+#include "core/program_state.h"
 #include "core/settings.h"
 #include "core/spawner.h"
 #include "frames/frame_files.h"
@@ -16,7 +16,7 @@ std::string FolderName(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-void frmWork_Load(Program& program) {
+void frmWork_Load(ProgramState& program) {
   platform::Platform& platform = program.Platform();
   BuildControlRegionData(program);
   ShowControlForm(program);

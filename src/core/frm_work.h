@@ -5,9 +5,9 @@
 
 namespace wisplet {
 
-class Program;
+class ProgramState;
 
-void frmWork_Load(Program& program);
+void frmWork_Load(ProgramState& program);
 // The last component of a path: the folder's name and its menu caption.
 std::string FolderName(const std::string& path);
 
