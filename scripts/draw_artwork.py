@@ -191,6 +191,19 @@ def png_file(pixels):
             + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
 
 
+def png_rgba(pixels):
+    """A PNG with an alpha channel; None pixels are fully transparent."""
+    height, width = len(pixels), len(pixels[0])
+    raw = b''.join(b'\x00' + b''.join(bytes((0, 0, 0, 0)) if c is None else bytes(c) + b'\xff'
+                                       for c in row) for row in pixels)
+
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+
 def write(path, data):
     full = os.path.join(ROOT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -304,6 +317,19 @@ def icon_file(face):
     indices = [[0 if c is None else VGA16.index(c) for c in row] for row in face]
     mask = [[1 if c is None else 0 for c in row] for row in face]
     return ico_file(32, 32, 4, VGA16, indices, mask)
+
+
+# The sizes of the desktop's icon theme (hicolor) that the package installs.
+THEME_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def theme_icon(icon, size):
+    """The program icon at one theme size. At 16 pixels the face does not fit, and the badge
+    itself, the program's mark in the corner of the screen, stands for it; larger sizes are the
+    icon's own pixels, each drawn as a square block (the nearest pixel of the 32-pixel icon)."""
+    if size == 16:
+        return shade_badge(badge_mask(), 16, 8)
+    return [[icon[y * 32 // size][x * 32 // size] for x in range(size)] for y in range(size)]
 
 
 # --------------------------------------------------------------------------------------------
@@ -701,6 +727,8 @@ def main():
     icon = program_icon()
     icon_bytes = icon_file(icon)
     write('assets/wisplet.ico', icon_bytes)
+    for size in THEME_ICON_SIZES:
+        write(f'packaging/icons/{size}x{size}/wisplet.png', png_rgba(theme_icon(icon, size)))
     write('assets/builtin_pictures.h', HEADER.encode())
     write('assets/builtin_pictures.cpp',
           builtin_source(argb_rows(face, MAGENTA), argb_rows(icon, None), icon_bytes).encode())

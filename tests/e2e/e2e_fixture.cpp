@@ -46,9 +46,24 @@ bool DesktopTest::StartWindowManager() {
   return windowManager_->Ok();
 }
 
-void DesktopTest::StartProgram() {
-  program_ = launcher_.Start(folder_, display_->Name());
+void DesktopTest::StartProgram(const std::vector<std::string>& arguments, bool withDisplay) {
+  program_ = launcher_.Start(folder_, withDisplay ? display_->Name() : "", arguments);
   ASSERT_GT(program_, 0) << "the program did not start";
+}
+
+void DesktopTest::StartExecutable(const std::filesystem::path& executable,
+                                  const std::vector<std::string>& environment) {
+  testsupport::SpawnOptions options;
+  options.outputFile = folder_.LogPath().string();
+  options.environment = {"DISPLAY=" + display_->Name()};
+  options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+  program_ = testsupport::Spawn({executable.string()}, options);
+  ASSERT_GT(program_, 0) << "the program did not start";
+}
+
+void DesktopTest::StopProgram() {
+  testsupport::Stop(program_);
+  program_ = -1;
 }
 
 bool DesktopTest::ProgramRunning() {

@@ -58,7 +58,15 @@ class DesktopTest : public ::testing::Test {
 
   // Puts a window manager on the display, as a desktop has; false when it did not come up.
   bool StartWindowManager();
-  void StartProgram();
+  // Starts the program with command-line arguments; withDisplay false leaves DISPLAY out of its
+  // environment (the arguments then name the display).
+  void StartProgram(const std::vector<std::string>& arguments = {}, bool withDisplay = true);
+  // Starts an executable where it stands (an installed copy) on the test's display, with extra
+  // environment entries; its output goes to the program folder's log.
+  void StartExecutable(const std::filesystem::path& executable,
+                       const std::vector<std::string>& environment);
+  void StopProgram();
+  const std::string& DisplayName() const { return display_->Name(); }
   bool ProgramRunning();
   // The exit status once the program has ended by itself, or nothing.
   std::optional<int> WaitProgramExit(milliseconds limit);

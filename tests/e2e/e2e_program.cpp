@@ -104,7 +104,8 @@ std::chrono::milliseconds Launcher::StartLimit() const {
   return UnderWine() ? std::chrono::seconds(40) : std::chrono::seconds(10);
 }
 
-pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display) const {
+pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display,
+                      const std::vector<std::string>& arguments) const {
   // The program folder is the executable's folder: the copy runs from the test's folder.
   // Under its own name, which Wine also gives its windows' WM_CLASS.
   const fs::path copy = folder.Path() / (UnderWine() ? "wisplet.exe" : "wisplet");
@@ -112,11 +113,12 @@ pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display) c
   fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
   testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();
-  options.environment = {"DISPLAY=" + display};
+  if (!display.empty()) options.environment = {"DISPLAY=" + display};
   std::vector<std::string> argv = wine_;
   if (UnderWine() && std::getenv("WINEDEBUG") == nullptr)
     options.environment.push_back("WINEDEBUG=-all");
   argv.push_back(copy.string());
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   return testsupport::Spawn(argv, options);
 }
 

@@ -70,8 +70,10 @@ class Launcher {
   std::chrono::milliseconds Patience(std::chrono::milliseconds native) const {
     return UnderWine() ? 4 * native : native;
   }
-  // Copies the executable into the program folder and starts it there.
-  pid_t Start(const ProgramFolder& folder, const std::string& display) const;
+  // Copies the executable into the program folder and starts it there, with the command-line
+  // arguments given; DISPLAY names display, and is left out where display is empty.
+  pid_t Start(const ProgramFolder& folder, const std::string& display,
+              const std::vector<std::string>& arguments = {}) const;
   const std::filesystem::path& Executable() const { return exe_; }
 
  private:

@@ -14,4 +14,16 @@ namespace wisplet::host {
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
+#ifndef _WIN32
+// The code points of UTF-8 text, or nullopt when it is not well-formed UTF-8 (an overlong
+// form, a surrogate, a value above U+10FFFF, a cut sequence).
+std::optional<std::u32string> Utf8CodePoints(std::string_view utf8);
+
+// A file or folder name as Linux stores it (bytes) read as text: the name itself where it is
+// UTF-8, else its code page 932 reading (the names of packs unpacked from archives made on
+// Japanese Windows), else nullopt. Code page 932 has duplicate codes, so the text may not
+// convert back to the same bytes: a path must keep the name's own bytes.
+std::optional<std::string> NameToUtf8(std::string_view name);
+#endif
+
 }  // namespace wisplet::host

@@ -47,6 +47,27 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 }  // namespace
 
+std::optional<std::u32string> Utf8CodePoints(std::string_view utf8) {
+  // glibc's UTF-32 side refuses what is not a Unicode scalar value, which its UTF-8 to UTF-8
+  // conversion would let through.
+  auto utf32 = Convert("UTF-32LE", "UTF-8", utf8);
+  if (!utf32) return std::nullopt;
+  std::u32string points;
+  points.reserve(utf32->size() / 4);
+  for (std::size_t i = 0; i + 4 <= utf32->size(); i += 4) {
+    const auto byte = [&](std::size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>((*utf32)[i + k]));
+    };
+    points.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+  }
+  return points;
+}
+
+std::optional<std::string> NameToUtf8(std::string_view name) {
+  if (Utf8CodePoints(name)) return std::string(name);
+  return Cp932ToUtf8(name);
+}
+
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
   return Convert("UTF-8", "CP932", bytes);
 }

@@ -11,6 +11,10 @@ namespace wisplet::host {
 // The folder holding the running executable, without a trailing separator unless it is a
 // root folder.
 std::string ExecutableFolder();
+#ifndef _WIN32
+// The running executable's absolute path, links resolved; empty when the system does not say.
+std::string ExecutablePath();
+#endif
 
 // Full paths of the subfolders of folder, hidden ones left out, in ascending name order:
 // without regard to case, then exactly. A missing or unreadable folder gives an empty list.

@@ -1,21 +1,32 @@
-// The Linux desktop program: Qt's application, the x11 backend, and the program on top.
+// The Linux desktop program: its command line, then Qt's application, the x11 backend, and
+// the program on top.
 #include <QApplication>
 #include <QByteArray>
 
 #include "core/desktop_settings.h"
 #include "core/program.h"
-#include "platform/host/host.h"
+#include "platform/x11/before_qt.h"
+#include "platform/x11/command_line.h"
 #include "platform/x11/x11_platform.h"
 
 int main(int argc, char** argv) {
+  namespace x11 = wisplet::platform::x11;
+  // Read before Qt starts, so that Qt takes no option of its own from it and the commands
+  // that need no display run without one.
+  const x11::CommandLine line = x11::ParseCommandLine({argv + 1, argv + argc});
+  if (const std::optional<int> status = x11::RunCommandWithoutDisplay(line)) return *status;
+  if (!x11::CheckDisplay(line)) return 1;
+  const std::optional<std::string> folder = x11::ChooseProgramFolder(line);
+  if (!folder) return 1;
+
   // Wayland lets no client place its windows: the program goes through XWayland.
   if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
   // Qt draws in the same pixels as the program's windows, which follow the desktop's DPI.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  QApplication application(argc, argv);
-  wisplet::platform::x11::X11Platform platform(
-      wisplet::ReadDesktopSettings(wisplet::host::ExecutableFolder()));
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  x11::X11Platform platform(wisplet::ReadDesktopSettings(*folder), *folder);
   wisplet::Program program(platform);
   program.Start();
   return platform.RunEventLoop();

@@ -41,8 +41,11 @@ double LogicalDpi(const Connection& connection) {
 
 }  // namespace
 
-X11Platform::X11Platform(const DesktopSettings& settings)
-    : connection_(std::make_shared<Connection>()), shapes_(*connection_), settings_(settings) {
+X11Platform::X11Platform(const DesktopSettings& settings, std::string programFolder)
+    : connection_(std::make_shared<Connection>()),
+      shapes_(*connection_),
+      settings_(settings),
+      programFolder_(programFolder.empty() ? host::ExecutableFolder() : std::move(programFolder)) {
   if (!connection_->Ok()) {
     std::fputs("wisplet: cannot open the X display\n", stderr);
     std::_Exit(1);
@@ -447,7 +450,7 @@ int X11Platform::GetSystemMetrics(int index) {
 
 // ---- host services
 
-std::string X11Platform::ProgramFolder() { return host::ExecutableFolder(); }
+std::string X11Platform::ProgramFolder() { return programFolder_; }
 
 std::vector<std::string> X11Platform::ListSubfolders(const std::string& folder) {
   return host::ListSubfolders(folder);

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +32,8 @@ class X11Platform final : public Platform {
  public:
   // Needs a QApplication on the xcb platform; ends the process when no display can be opened.
   // settings: the program settings file's start-up keys (full-screen programs, drawing scale).
-  explicit X11Platform(const DesktopSettings& settings = {});
+  // programFolder: the program folder of this run; empty: the executable's folder.
+  explicit X11Platform(const DesktopSettings& settings = {}, std::string programFolder = {});
   ~X11Platform() override;
   X11Platform(const X11Platform&) = delete;
   X11Platform& operator=(const X11Platform&) = delete;
@@ -165,6 +167,7 @@ class X11Platform final : public Platform {
   std::unordered_map<const std::uint8_t*, ParsedRecord> parsedRecords_;
   EventSink* sink_ = nullptr;
   DesktopSettings settings_;
+  std::string programFolder_;
   float twipsPerPixel_ = 15;
   ScreenMapping mapping_;
   int screenWidth_ = 0, screenHeight_ = 0;  // device pixels, kept current by the root's events

@@ -1,0 +1,26 @@
+// What the Linux program does before Qt starts: the commands that need no display, the check
+// that a display can be opened (Qt would abort instead), and the choice of the program folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/x11/command_line.h"
+
+namespace wisplet::platform::x11 {
+
+// Carries out a command line that asks for something other than the mascot (the usage, the
+// version, an error, the autostart entry, an import) and gives the exit status; nullopt when
+// the mascot is to start.
+std::optional<int> RunCommandWithoutDisplay(const CommandLine& line);
+
+// Sets DISPLAY from -display, so that both of the program's X connections (its own and Qt's)
+// open that display, and tells whether it can be opened; when not, prints one line saying so.
+bool CheckDisplay(const CommandLine& line);
+
+// The program folder of this run: --folder's, else for an installed copy the per-user folder
+// (made and brought up to date), else the executable's folder. nullopt, after a line on stderr,
+// when there is none to use.
+std::optional<std::string> ChooseProgramFolder(const CommandLine& line);
+
+}  // namespace wisplet::platform::x11

@@ -1,0 +1,38 @@
+// The Linux program's command line, read before Qt starts: the options a desktop passes to X
+// programs, and the program's own for the program folder, start at login and pack imports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wisplet::platform::x11 {
+
+struct CommandLine {
+  enum class Action {
+    Start,      // show the mascot
+    Help,       // print the usage, exit 0
+    Version,    // print the version, exit 0
+    Autostart,  // add or remove the autostart entry
+    Import,     // unpack a pack into the program folder
+    Error,      // print the error and the usage, exit 2
+  };
+  Action action = Action::Start;
+  std::string display;    // -display NAME; empty: $DISPLAY
+  std::string folder;     // --folder DIR; empty: the usual program folder
+  bool autostartOn = false;
+  std::string pack;       // --import PACK.zip
+  std::string error;      // for Action::Error: one line
+};
+
+// Options are "-display NAME" and "-session ID" (ignored) as X programs take them, and
+// "--help", "--version", "--folder DIR", "--autostart on|off", "--import PACK.zip" (long options
+// also as "--name=value"). "--help" and "--version" win over everything else; any other
+// argument starting with "-" is unknown, and the program takes no other arguments.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage text, ending in a line break.
+std::string Usage();
+// "WISPLET 1.0.0".
+std::string VersionLine();
+
+}  // namespace wisplet::platform::x11
