@@ -157,6 +157,7 @@ TEST_P(Win32DesktopDpi, TheProgramIsDrawnAtItsScale) {
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   ASSERT_EQ(dpi, TestDpi()) << "the Wine prefix is not at the DPI this run is for";
+  EXPECT_TRUE(IsProcessDPIAware()) << "the manifest makes the program aware of the system DPI";
   const int s = forced.empty() ? ScaleForDpi(dpi) : std::atoi(forced.c_str());
   const float tpp = s >= 2 ? 15.0f : 1440.0f / static_cast<float>(dpi);
   const std::string what = "at " + std::to_string(dpi) + " DPI with Scale=" + forced;
