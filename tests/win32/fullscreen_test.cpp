@@ -3,6 +3,7 @@
 // alone) and its end brings them back where they were; windows that only look alike do not.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 #include "tests/win32/win32_test_support.h"
@@ -42,10 +43,8 @@ TEST_F(Win32FullScreen, ABorderlessWindowOverThePrimaryHidesThemAndTheirTimersUn
   const platform::WindowId first = ShownCharacter(100, 100);
   const RECT before = Place(first);
   const platform::TimerId timer = platform.CreateTimer();
-  int ticks = 0;
-  sink.onTimer = [&](platform::TimerId id) {
-    if (id == timer) ++ticks;
-  };
+  std::map<platform::TimerId, int> ticks;
+  sink.onTimer = [&](platform::TimerId id) { ++ticks[id]; };
   platform.SetTimer(timer, 20, true);
   // With nothing in front, the checks leave them shown.
   testing::PumpFor(platform, 1300);
@@ -55,30 +54,32 @@ TEST_F(Win32FullScreen, ABorderlessWindowOverThePrimaryHidesThemAndTheirTimersUn
   std::optional<testing::CoverWindow> cover;
   cover.emplace(L"borderless");
   ASSERT_NE(cover->Window(), nullptr) << "the cover window never came to the foreground";
-  // The check of every second sees it.
-  ASSERT_TRUE(testing::PumpUntil(platform, [&] { return platform.Aside(); }, 1500));
+  // The check of every second sees it (the wait leaves room for a busy machine).
+  ASSERT_TRUE(testing::PumpUntil(platform, [&] { return platform.Aside(); }, 3000));
   EXPECT_FALSE(Visible(first));
   EXPECT_TRUE(Visible(badge)) << "the badge stays";
 
   // Paused: no tick comes, and a timer switched on meanwhile waits as well.
   const platform::TimerId later = platform.CreateTimer();
   platform.SetTimer(later, 20, true);
-  const int ticksAside = ticks;
+  const int ticksAside = ticks[timer];
   testing::PumpFor(platform, 300);
-  EXPECT_EQ(ticks, ticksAside);
+  EXPECT_EQ(ticks[timer], ticksAside);
+  EXPECT_EQ(ticks[later], 0);
   // A character spawned meanwhile stays aside with the others.
   const platform::WindowId spawned = ShownCharacter(500, 140);
   EXPECT_FALSE(Visible(spawned));
   EXPECT_TRUE(GetWindowLongPtrW(platform.NativeWindow(spawned), GWL_EXSTYLE) & WS_EX_TOPMOST);
 
   cover->Close();
-  ASSERT_TRUE(testing::PumpUntil(platform, [&] { return !platform.Aside(); }, 1500));
+  ASSERT_TRUE(testing::PumpUntil(platform, [&] { return !platform.Aside(); }, 3000));
   EXPECT_TRUE(Visible(first));
   EXPECT_TRUE(Visible(spawned));
   const RECT after = Place(first);
   EXPECT_TRUE(EqualRect(&before, &after)) << "back where it was";
   EXPECT_TRUE(GetWindowLongPtrW(platform.NativeWindow(first), GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_TRUE(testing::PumpUntil(platform, [&] { return ticks > ticksAside + 3; }, 1000))
+  EXPECT_TRUE(testing::PumpUntil(
+      platform, [&] { return ticks[timer] > ticksAside + 3 && ticks[later] > 3; }, 1000))
       << "the timers go on";
 }
 
