@@ -153,6 +153,23 @@ TEST_F(StartupTest, FramesBeyondTheFrameTablesPixelBudgetAreSkipped) {
   EXPECT_EQ(program->frameTablePixels, kMaxFrameTablePixels);
 }
 
+TEST_F(StartupTest, OnAHighDpiScreenTheFrameLimitsCountTheDrawnPixels) {
+  // At a drawing scale of 2 a 4,097-pixel side is drawn 8,194 pixels long and is skipped like
+  // an oversized frame; 4,096 is drawn at the limit and stays. The budget holds four times the
+  // pixels: the two 4,096 x 1,024 frames fill it, so the one after them is skipped too.
+  fake.SetDrawingScale(2);
+  std::filesystem::create_directories(dir.Fs() / "big");
+  AddFrame("big", "1.bmp", 4097, 2, std::vector<std::uint32_t>(4097 * 2, kKey));
+  AddFrame("big", "2.bmp", 2, 4097, std::vector<std::uint32_t>(2 * 4097, kKey));
+  for (const char* name : {"3.bmp", "4.bmp"})
+    AddFrame("big", name, 4096, 1024, std::vector<std::uint32_t>(4096 * 1024, kKey));
+  AddFrame("big", "5.bmp", 2, 2, Picture(2, 2, 1, 1, 2, 2));
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(program->gFrameCount, 2);
+  EXPECT_EQ(program->gFrameWidth[0], 4096 * 15);
+  EXPECT_EQ(program->frameTablePixels, kMaxFrameTablePixels);
+}
+
 TEST_F(StartupTest, FrameSizeIsPixelsTimesTwipsPerPixel) {
   fake.SetTwipsPerPixel(15, 12);
   AddFolder("f", {"a.bmp"}, 32, 33);

@@ -72,7 +72,8 @@ class ProgramState {
   std::string gCharCountText;
   std::string gCurrentFolder;
   std::int32_t gFrameCount = 0;
-  std::int64_t frameTablePixels = 0;  // pixels of the frames loaded since gFrameCount was 0
+  // Pixels of the frames loaded since gFrameCount was 0, as drawn (times the drawing scale²).
+  std::int64_t frameTablePixels = 0;
   std::array<std::int32_t, kMaxFrames> gFrameWidth{};
   std::array<std::int32_t, kMaxFrames> gFrameHeight{};
   std::unique_ptr<std::array<FrameRegionRecord, kMaxFrames>> gFrameRegionStore;

@@ -19,7 +19,13 @@ bool LoadFrame(ProgramState& program, const std::string& path) {
           static_cast<std::size_t>(decoded.width) * static_cast<std::size_t>(decoded.height)) {
     return false;
   }
-  const std::int64_t pixels = static_cast<std::int64_t>(decoded.width) * decoded.height;
+  // The limits hold what is drawn: on a high-DPI screen every pixel is scale x scale pixels.
+  const std::int64_t scale = platform.DrawingScale() < 1 ? 1 : platform.DrawingScale();
+  if (decoded.width * scale > platform::kMaxPictureSide ||
+      decoded.height * scale > platform::kMaxPictureSide) {
+    return false;
+  }
+  const std::int64_t pixels = static_cast<std::int64_t>(decoded.width) * decoded.height * scale * scale;
   if (program.frameTablePixels + pixels > kMaxFrameTablePixels) return false;
   program.frameTablePixels += pixels;
   std::vector<std::shared_ptr<platform::Picture>>& store = program.StorePictures();

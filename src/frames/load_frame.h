@@ -10,8 +10,9 @@ struct FrameScanResult;
 
 // Loads the file at path as frame gFrameCount and then raises gFrameCount by one. A file that
 // cannot be decoded, a picture of 0 pixels in a direction, or one whose header claims more
-// than the decoder accepts is skipped: it does not become a frame; so is one that would take
-// the folder's frames past kMaxFrameTablePixels. Returns whether it became a frame.
+// than the decoder accepts is skipped: it does not become a frame; so is one whose side, drawn
+// at the platform's drawing scale, would exceed kMaxPictureSide, and one that would take the
+// folder's drawn pixels past kMaxFrameTablePixels. Returns whether it became a frame.
 bool LoadFrame(ProgramState& program, const std::string& path);
 // Copies the shape into record gFrameCount, or reports a shape too large for a record.
 void CaptureFrameRegion(ProgramState& program, const FrameScanResult& region);

@@ -197,6 +197,9 @@ class Platform {
   virtual float TwipsPerPixelX() = 0;
   virtual float TwipsPerPixelY() = 0;
   virtual int GetSystemMetrics(int index) = 0;  // pixels
+  // How many device pixels wide and high the backend draws each of the program's pixels (1 on
+  // an ordinary screen, 2 or more on a high-DPI one). Frame limits count the drawn pixels.
+  virtual int DrawingScale() { return 1; }
 
   // ---- files and folders (UTF-8 paths with the platform's separator)
   // The folder of the executable, without a trailing separator unless it is a root folder.

@@ -9,16 +9,7 @@
 namespace wisplet::win32 {
 namespace {
 
-// Pointer input as the hardware would send it, in screen pixels.
-void SendPointer(int x, int y, DWORD buttons) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  const int width = GetSystemMetrics(SM_CXSCREEN) - 1, height = GetSystemMetrics(SM_CYSCREEN) - 1;
-  input.mi.dx = MulDiv(x, 65535, width);
-  input.mi.dy = MulDiv(y, 65535, height);
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-  SendInput(1, &input, sizeof input);
-}
+using testing::SendPointer;
 
 TEST(Win32Drag, TheWindowFollowsThePointerWhileTimersGoOn) {
   Win32Platform platform(GetModuleHandleW(nullptr));

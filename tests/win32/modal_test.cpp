@@ -1,5 +1,6 @@
-// The modal parts on real windows: the popup menu driven by the keyboard, message boxes and
-// the version dialog, each disabling the program's other windows while it is open.
+// The modal parts on real windows: the popup menu driven by the keyboard and chosen from with
+// the left button, message boxes centred on the primary monitor and the version dialog, each
+// disabling the program's other windows while it is open.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,6 +130,60 @@ TEST_F(Win32Modal, MenuIsDrivenByTheKeyboard) {
   }
 }
 
+TEST_F(Win32Modal, MenuItemsAreChosenWithTheLeftButtonOnly) {
+  struct Case {
+    const char* what;
+    DWORD down, up;
+    std::optional<int> chosen;
+  };
+  const Case cases[] = {
+      {"a right click on an item runs nothing", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, std::nullopt},
+      {"a middle click on an item runs nothing", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, std::nullopt},
+      {"a left click on the item chooses it", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 20},
+  };
+  const platform::WindowId handle = platform.CreateWindow(platform::WindowKind::ControlHandle);
+  platform.MoveWindow(handle, 0, 0, 240, 240);
+  platform.ShowWindow(handle);
+  HWND hwnd = platform.NativeWindow(handle);
+  for (const Case& c : cases) {
+    testing::SendPointer(40, 40, 0);  // the menu opens here
+    testing::PumpFor(platform, 50);
+    int step = 0;
+    bool openAfterClick = false;
+    EveryTick([&] {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu == nullptr || !IsWindowVisible(menu)) return step > 0;
+      RECT item{};
+      // The third item, "バージョン", command 20.
+      if (!GetMenuItemRect(nullptr, reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)),
+                           2, &item)) {
+        return false;
+      }
+      const int x = (item.left + item.right) / 2, y = (item.top + item.bottom) / 2;
+      switch (step++) {
+        case 0: testing::SendPointer(x, y, 0); break;
+        case 3: testing::SendPointer(x, y, c.down); break;
+        case 4: testing::SendPointer(x, y, c.up); break;
+        case 12:
+          // Still open: the click neither chose nor closed it. Esc closes it.
+          openAfterClick = true;
+          testing::PressKey(hwnd, VK_ESCAPE);
+          break;
+        default: break;
+      }
+      return false;
+    });
+    std::optional<int> chosen = -1;
+    sink.onMouseDown = [&](platform::WindowId, int, int, float, float) {
+      chosen = platform.PopupMenu(TestMenu());
+    };
+    SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 3));
+    EXPECT_EQ(chosen, c.chosen) << c.what;
+    EXPECT_EQ(openAfterClick, !c.chosen.has_value()) << c.what;
+    testing::PumpFor(platform, 50);
+  }
+}
+
 // Counts the menu loops a window is told of, behind the backend's own window procedure.
 WNDPROC gOriginalProc = nullptr;
 int gMenuLoops = 0;
@@ -163,6 +218,7 @@ TEST_F(Win32Modal, MessageBoxShowsTextTitleAndIconWithTheOtherWindowsDisabled) {
   for (auto icon : {platform::MessageIcon::Error, platform::MessageIcon::None}) {
     bool seen = false, disabledMeanwhile = false, hasIcon = false;
     std::wstring title, text;
+    RECT box{};
     EveryTick([&] {
       const auto boxes = testing::ThreadWindowsOfClass(L"#32770");
       if (boxes.empty()) return false;
@@ -171,6 +227,7 @@ TEST_F(Win32Modal, MessageBoxShowsTextTitleAndIconWithTheOtherWindowsDisabled) {
       title = testing::WindowText(boxes[0]);
       text = testing::WindowText(GetDlgItem(boxes[0], 0xFFFF));  // the message box's text
       hasIcon = HasVisibleIcon(boxes[0]);
+      GetWindowRect(boxes[0], &box);
       // Enter presses OK, the only button.
       testing::PressKey(GetDlgItem(boxes[0], IDOK), VK_RETURN);
       return true;
@@ -183,6 +240,9 @@ TEST_F(Win32Modal, MessageBoxShowsTextTitleAndIconWithTheOtherWindowsDisabled) {
     EXPECT_EQ(title, L"WISPLET");
     EXPECT_EQ(text, L"\x5BFE\x8C61\x3068\x306A\x308B");
     EXPECT_EQ(hasIcon, icon == platform::MessageIcon::Error);
+    // Centred on the primary monitor, whose corner is the desktop's origin.
+    EXPECT_NEAR(box.left + box.right, GetSystemMetrics(SM_CXSCREEN), 1);
+    EXPECT_NEAR(box.top + box.bottom, GetSystemMetrics(SM_CYSCREEN), 1);
   }
 }
 

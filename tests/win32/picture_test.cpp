@@ -5,66 +5,19 @@
 
 #include <cstring>
 
+#include "tests/win32/win32_test_pictures.h"
 #include "tests/win32/win32_test_support.h"
 
 namespace wisplet::win32 {
 namespace {
 
-using Bytes = std::string;
-
-void Put16(Bytes& b, std::uint32_t v) {
-  b += static_cast<char>(v & 0xFF);
-  b += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
-// 0x00BBGGRR as a picture box reports it.
-constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return r | (g << 8) | (b << 16);
-}
-
-Bytes BitmapInfoHeader(std::int32_t width, std::int32_t height, int bits, std::uint32_t colours = 0) {
-  Bytes b;
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(width));
-  Put32(b, static_cast<std::uint32_t>(height));
-  Put16(b, 1);
-  Put16(b, bits);
-  Put32(b, 0);  // BI_RGB
-  Put32(b, 0);
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, colours);
-  Put32(b, 0);
-  return b;
-}
-
-Bytes FileHeader(const Bytes& rest, std::uint32_t pixelOffset) {
-  Bytes b = "BM";
-  Put32(b, static_cast<std::uint32_t>(14 + rest.size()));
-  Put32(b, 0);
-  Put32(b, pixelOffset);
-  return b + rest;
-}
-
-// A 24-bit BMP of rows given top to bottom, stored bottom-up as usual.
-Bytes Bmp24(int width, const std::vector<std::vector<std::uint32_t>>& rows) {
-  Bytes pixels;
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    Bytes line;
-    for (std::uint32_t c : *row) {
-      line += static_cast<char>((c >> 16) & 0xFF);  // blue
-      line += static_cast<char>((c >> 8) & 0xFF);
-      line += static_cast<char>(c & 0xFF);
-    }
-    while (line.size() % 4) line += '\0';
-    pixels += line;
-  }
-  return FileHeader(BitmapInfoHeader(width, static_cast<int>(rows.size()), 24) + pixels, 54);
-}
+using testing::BitmapInfoHeader;
+using testing::Bmp24;
+using testing::Bytes;
+using testing::FileHeader;
+using testing::Put16;
+using testing::Put32;
+using testing::Rgb;
 
 // A GIF whose logical screen is screenW × screenH, with one image of 4 colours placed at
 // (left, top), colour index 0 transparent. The LZW data clears the table before every pixel,
@@ -237,6 +190,12 @@ TEST_F(Win32Pictures, IcoGivesItsFirstImageBlendedOverTheButtonFace) {
 
 TEST_F(Win32Pictures, SizesBeyondTheLimitAreRefusedBeforeDecoding) {
   const std::uint32_t palette[4] = {0, 1, 2, 3};
+  const Bytes kPng(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00"
+      "\x00\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x11\x49\x44\x41\x54\x78"
+      "\x9c\x63\xf8\xcf\xc0\xc0\x00\xc2\x20\xe2\x3f\x00\x1a\xf3\x03\xfd\x42\x27\x4b\xb0\x00"
+      "\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      74);
   struct Case {
     const char* what;
     Bytes bytes;
@@ -266,6 +225,8 @@ TEST_F(Win32Pictures, SizesBeyondTheLimitAreRefusedBeforeDecoding) {
       {"empty", "", "e.gif", platform::DecodeStatus::Unreadable},
       {"PNG signature", Bytes("\x89PNG\r\n\x1a\n", 8) + Bytes(32, '\0'), "p.ico",
        platform::DecodeStatus::Unreadable},
+      // Frame files are known by their content, BMP, ICO or GIF, as on every system.
+      {"a whole 2 x 2 PNG named .bmp", kPng, "png.bmp", platform::DecodeStatus::Unreadable},
       {"ICO without images", Bytes("\0\0\1\0\0\0", 6), "n.ico", platform::DecodeStatus::Unreadable},
       {"GIF cut off in its extensions", Bytes("GIF89a\1\0\1\0\0\0\0\x21\xFE\x40", 16), "c.gif",
        platform::DecodeStatus::Unreadable},

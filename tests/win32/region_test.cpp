@@ -25,21 +25,7 @@ std::vector<std::uint8_t> Record(const std::vector<Rect>& rects, std::uint32_t s
   return bytes;
 }
 
-std::vector<RECT> ShapeOf(HWND hwnd) {
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  std::vector<RECT> rects;
-  if (GetWindowRgn(hwnd, region) != ERROR) {
-    const DWORD size = GetRegionData(region, 0, nullptr);
-    std::vector<DWORD> buffer((size + 3) / 4);
-    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
-    if (GetRegionData(region, size, data) == size) {
-      const auto* r = reinterpret_cast<const RECT*>(data->Buffer);
-      rects.assign(r, r + data->rdh.nCount);
-    }
-  }
-  DeleteObject(region);
-  return rects;
-}
+using testing::ShapeOf;
 
 class Win32Regions : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 // Helpers for the win32 backend tests: an event sink that forwards to the test, a wait that
-// pumps messages, temporary folders, and finding the modal windows the backend opens.
+// pumps messages, temporary folders, finding the modal windows the backend opens, pointer
+// input, window shapes, and another process's window over the screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -109,5 +110,92 @@ inline void PressKey(HWND target, WPARAM key) {
   PostMessageW(target, WM_KEYDOWN, key, 1);
   PostMessageW(target, WM_KEYUP, key, 0xC0000001);
 }
+
+// Pointer input as the hardware would send it, in screen pixels; buttons are MOUSEEVENTF_ flags.
+inline void SendPointer(int x, int y, DWORD buttons) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  const int width = GetSystemMetrics(SM_CXSCREEN) - 1, height = GetSystemMetrics(SM_CYSCREEN) - 1;
+  input.mi.dx = MulDiv(x, 65535, width);
+  input.mi.dy = MulDiv(y, 65535, height);
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  SendInput(1, &input, sizeof input);
+}
+
+// The window's shape as the window system holds it (GetWindowRgn, GetRegionData).
+inline std::vector<RECT> ShapeOf(HWND hwnd) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  std::vector<RECT> rects;
+  if (GetWindowRgn(hwnd, region) != ERROR) {
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<DWORD> buffer((size + 3) / 4);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (GetRegionData(region, size, data) == size) {
+      const auto* r = reinterpret_cast<const RECT*>(data->Buffer);
+      rects.assign(r, r + data->rdh.nCount);
+    }
+  }
+  DeleteObject(region);
+  return rects;
+}
+
+// The win32 platform with the program folder of a test instead of the executable's.
+class FolderPlatform : public Win32Platform {
+ public:
+  FolderPlatform(std::string folder, const DesktopSettings& settings)
+      : Win32Platform(GetModuleHandleW(nullptr), settings), folder_(std::move(folder)) {}
+  std::string ProgramFolder() override { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+// Another process's window over the primary monitor (wisplet_cover_window, built beside the
+// tests), in the foreground from the constructor until the destructor closes it.
+class CoverWindow {
+ public:
+  // style: "borderless", "caption", "maximized" or "short" (one pixel narrower).
+  explicit CoverWindow(const std::wstring& style) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self);
+    path.resize(path.find_last_of(L'\\') + 1);
+    std::wstring command = L"\"" + path + L"wisplet_cover_window.exe\" " + style;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_)) {
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      window_ = FindWindowW(L"WispletCoverWindow", nullptr);
+      if (window_ != nullptr && GetForegroundWindow() == window_) return;
+      Sleep(20);
+    }
+    window_ = nullptr;
+  }
+  ~CoverWindow() { Close(); }
+  CoverWindow(const CoverWindow&) = delete;
+  CoverWindow& operator=(const CoverWindow&) = delete;
+
+  // The window, once it is in the foreground; null if it never got there.
+  HWND Window() const { return window_; }
+  // Ends the process at once, as a program that is killed (a process that ends by itself
+  // takes Wine two seconds).
+  void Close() {
+    if (process_.hProcess == nullptr) return;
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, 5000);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+    process_ = {};
+    window_ = nullptr;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  HWND window_ = nullptr;
+};
 
 }  // namespace wisplet::win32::testing

@@ -3,7 +3,9 @@
 
 #include <commctrl.h>
 
+#include "core/desktop_settings.h"
 #include "core/program.h"
+#include "platform/host/host.h"
 #include "platform/win32/win32_platform.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -11,7 +13,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
-  wisplet::win32::Win32Platform platform(instance);
+  wisplet::win32::Win32Platform platform(
+      instance, wisplet::ReadDesktopSettings(wisplet::host::ExecutableFolder()));
   wisplet::Program program(platform);
   program.Start();
   return platform.RunEventLoop();

@@ -32,7 +32,9 @@ void VersionDialog::RegisterDialogClass(HINSTANCE instance) {
 VersionDialog::VersionDialog(Win32Platform& platform, const platform::DialogModel& model)
     : platform_(platform) {
   RegisterDialogClass(platform.Instance());
-  const float tppX = platform.TwipsPerPixelX(), tppY = platform.TwipsPerPixelY();
+  // The inside is laid out at the desktop's real DPI, whatever the drawing scale, so that the
+  // labels fit the fonts the system draws them in.
+  const float tppX = platform.LayoutTwipsPerPixelX(), tppY = platform.LayoutTwipsPerPixelY();
   DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
   if (model.closeButton) style |= WS_SYSMENU;
   if (!model.fixedFrame) style |= WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -81,7 +83,7 @@ HFONT VersionDialog::FontFor(const platform::DialogFont& font) {
 }
 
 void VersionDialog::AddControl(const platform::DialogControl& control, int id) {
-  const float tppX = platform_.TwipsPerPixelX(), tppY = platform_.TwipsPerPixelY();
+  const float tppX = platform_.LayoutTwipsPerPixelX(), tppY = platform_.LayoutTwipsPerPixelY();
   const int left = TwipsToPixels(control.left, tppX), top = TwipsToPixels(control.top, tppY);
   const int width = TwipsToPixels(control.width, tppX), height = TwipsToPixels(control.height, tppY);
   using Kind = platform::DialogControl::Kind;
@@ -113,30 +115,32 @@ void VersionDialog::AddControl(const platform::DialogControl& control, int id) {
   }
 }
 
+// The outer size and place in the program's twips, counted in device pixels (at a drawing
+// scale s, s device pixels make one of the program's), so that the program centres it exactly.
 float VersionDialog::OuterWidth() {
   RECT rect{};
   GetWindowRect(hwnd_, &rect);
-  return static_cast<float>(rect.right - rect.left) * platform_.TwipsPerPixelX();
+  return static_cast<float>(rect.right - rect.left) * platform_.TwipsPerDevicePixelX();
 }
 
 float VersionDialog::OuterHeight() {
   RECT rect{};
   GetWindowRect(hwnd_, &rect);
-  return static_cast<float>(rect.bottom - rect.top) * platform_.TwipsPerPixelY();
+  return static_cast<float>(rect.bottom - rect.top) * platform_.TwipsPerDevicePixelY();
 }
 
 void VersionDialog::SetLeft(float twips) {
   RECT rect{};
   GetWindowRect(hwnd_, &rect);
-  SetWindowPos(hwnd_, nullptr, TwipsToPixels(twips, platform_.TwipsPerPixelX()), rect.top, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, TwipsToPixels(twips, platform_.TwipsPerDevicePixelX()), rect.top, 0,
+               0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void VersionDialog::SetTop(float twips) {
   RECT rect{};
   GetWindowRect(hwnd_, &rect);
-  SetWindowPos(hwnd_, nullptr, rect.left, TwipsToPixels(twips, platform_.TwipsPerPixelY()), 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, rect.left, TwipsToPixels(twips, platform_.TwipsPerDevicePixelY()), 0,
+               0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void VersionDialog::ShowModal() {

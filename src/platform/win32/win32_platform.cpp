@@ -9,6 +9,8 @@
 #include "platform/host/host.h"
 #include "platform/host/wide_win32.h"
 #include "platform/region_data.h"
+#include "platform/win32/centred_message_box.h"
+#include "platform/win32/foreground_facts.h"
 #include "platform/win32/modal_scope.h"
 #include "platform/win32/popup_menu.h"
 #include "platform/win32/resource_ids.h"
@@ -22,6 +24,10 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"WispletWindow";
 constexpr wchar_t kOwnerClass[] = L"WispletOwner";
+// The owner window's timer for the foreground check, once a second. The program's timers take
+// the numbers from 1 up and would need four billion timers to reach it.
+constexpr UINT_PTR kForegroundCheckTimer = 0xFFFFFFFF;
+constexpr UINT kForegroundCheckMs = 1000;
 
 // The shift state of a mouse press as the program's handlers take it: 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftState(WPARAM keys) {
@@ -32,19 +38,27 @@ int ShiftState(WPARAM keys) {
   return shift;
 }
 
-float LogicalDpiTwips(int index) {
+int LogicalDpi(int index) {
   HDC screen = GetDC(nullptr);
   const int dpi = screen != nullptr ? GetDeviceCaps(screen, index) : 96;
   if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return 1440.0f / static_cast<float>(dpi > 0 ? dpi : 96);
+  return dpi > 0 ? dpi : 96;
 }
 
 }  // namespace
 
-Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {
+Win32Platform::Win32Platform(HINSTANCE instance, const DesktopSettings& settings)
+    : instance_(instance), settings_(settings) {
   comReady_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-  twipsPerPixelX_ = LogicalDpiTwips(LOGPIXELSX);
-  twipsPerPixelY_ = LogicalDpiTwips(LOGPIXELSY);
+  const int dpiY = LogicalDpi(LOGPIXELSY);
+  layoutTwipsPerPixelX_ = 1440.0f / static_cast<float>(LogicalDpi(LOGPIXELSX));
+  layoutTwipsPerPixelY_ = 1440.0f / static_cast<float>(dpiY);
+  // The system DPI, fixed for the run as the system's own for a system-aware program. At a
+  // scale of 2 or more the program sees a 96-DPI screen of fewer, larger pixels.
+  pixels_.scale = ChooseDrawingScale(settings_, dpiY);
+  pixels_.twipsPerPixelX = pixels_.scale >= 2 ? 15.0f : layoutTwipsPerPixelX_;
+  pixels_.twipsPerPixelY = pixels_.scale >= 2 ? 15.0f : layoutTwipsPerPixelY_;
+  scaledRegions_ = ScaledRegions(pixels_.scale);
 
   // A second platform in one process (the tests make several) finds the classes registered.
   WNDCLASSEXW windowClass{};
@@ -63,12 +77,15 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {
 
   owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"WISPLET", WS_POPUP, 0, 0, 0, 0,
                            nullptr, nullptr, instance_, this);
+  if (owner_ != nullptr && !settings_.showOverFullScreen)
+    ::SetTimer(owner_, kForegroundCheckTimer, kForegroundCheckMs, nullptr);
 }
 
 Win32Platform::~Win32Platform() {
   for (auto& [id, timer] : timers_) {
     if (timer.running) KillTimer(owner_, id);
   }
+  KillTimer(owner_, kForegroundCheckTimer);
   for (auto& [id, record] : windows_) {
     SetWindowLongPtrW(record->hwnd, GWLP_USERDATA, 0);
     ::DestroyWindow(record->hwnd);
@@ -137,17 +154,17 @@ void Win32Platform::Place(platform::WindowId window, const RECT& pixels) {
 void Win32Platform::MoveWindow(platform::WindowId window, double left, double top, double width,
                                double height) {
   RECT rect;
-  rect.left = TwipsToPixels(left, twipsPerPixelX_);
-  rect.top = TwipsToPixels(top, twipsPerPixelY_);
-  rect.right = rect.left + std::max(0, TwipsToPixels(width, twipsPerPixelX_));
-  rect.bottom = rect.top + std::max(0, TwipsToPixels(height, twipsPerPixelY_));
+  rect.left = pixels_.FromTwipsX(left);
+  rect.top = pixels_.FromTwipsY(top);
+  rect.right = rect.left + std::max(0, pixels_.FromTwipsX(width));
+  rect.bottom = rect.top + std::max(0, pixels_.FromTwipsY(height));
   Place(window, rect);
 }
 
 void Win32Platform::SetLeft(platform::WindowId window, double left) {
   RECT rect = PixelsOf(window);
   const LONG width = rect.right - rect.left;
-  rect.left = TwipsToPixels(left, twipsPerPixelX_);
+  rect.left = pixels_.FromTwipsX(left);
   rect.right = rect.left + width;
   Place(window, rect);
 }
@@ -155,41 +172,40 @@ void Win32Platform::SetLeft(platform::WindowId window, double left) {
 void Win32Platform::SetTop(platform::WindowId window, double top) {
   RECT rect = PixelsOf(window);
   const LONG height = rect.bottom - rect.top;
-  rect.top = TwipsToPixels(top, twipsPerPixelY_);
+  rect.top = pixels_.FromTwipsY(top);
   rect.bottom = rect.top + height;
   Place(window, rect);
 }
 
 void Win32Platform::SetWidth(platform::WindowId window, double width) {
   RECT rect = PixelsOf(window);
-  rect.right = rect.left + std::max(0, TwipsToPixels(width, twipsPerPixelX_));
+  rect.right = rect.left + std::max(0, pixels_.FromTwipsX(width));
   Place(window, rect);
 }
 
 void Win32Platform::SetHeight(platform::WindowId window, double height) {
   RECT rect = PixelsOf(window);
-  rect.bottom = rect.top + std::max(0, TwipsToPixels(height, twipsPerPixelY_));
+  rect.bottom = rect.top + std::max(0, pixels_.FromTwipsY(height));
   Place(window, rect);
 }
 
-double Win32Platform::Left(platform::WindowId window) {
-  return static_cast<double>(PixelsOf(window).left) * twipsPerPixelX_;
-}
-double Win32Platform::Top(platform::WindowId window) {
-  return static_cast<double>(PixelsOf(window).top) * twipsPerPixelY_;
-}
+double Win32Platform::Left(platform::WindowId window) { return pixels_.TwipsX(PixelsOf(window).left); }
+double Win32Platform::Top(platform::WindowId window) { return pixels_.TwipsY(PixelsOf(window).top); }
 double Win32Platform::Width(platform::WindowId window) {
   const RECT rect = PixelsOf(window);
-  return static_cast<double>(rect.right - rect.left) * twipsPerPixelX_;
+  return pixels_.TwipsX(rect.right - rect.left);
 }
 double Win32Platform::Height(platform::WindowId window) {
   const RECT rect = PixelsOf(window);
-  return static_cast<double>(rect.bottom - rect.top) * twipsPerPixelY_;
+  return pixels_.TwipsY(rect.bottom - rect.top);
 }
 
 void Win32Platform::ShowWindow(platform::WindowId window) {
   WindowRecord* record = Find(window);
   if (record == nullptr || record->kind == platform::WindowKind::Hidden) return;
+  record->shown = true;
+  // A character shown while aside appears when the full-screen program leaves.
+  if (aside_ && record->kind == platform::WindowKind::Character) return;
   ::ShowWindow(record->hwnd, SW_SHOW);
   UpdateWindow(record->hwnd);
 }
@@ -198,6 +214,15 @@ std::unique_ptr<platform::Region> Win32Platform::CreateRegion(const std::uint8_t
                                                               std::uint32_t byteCount) {
   // The same validation as every backend's; ExtCreateRegion gets only well-formed records.
   if (record == nullptr || !platform::ParseRegionData(record, byteCount)) return nullptr;
+  if (pixels_.scale > 1) {
+    // Each pixel of the shape is scale x scale device pixels; the list is scaled once per
+    // record and kept, and the region built from it with the identity transform as below.
+    const RGNDATA* scaled = scaledRegions_.Find(record, byteCount);
+    if (scaled == nullptr) return nullptr;
+    HRGN region = ExtCreateRegion(nullptr, scaled->rdh.dwSize + scaled->rdh.nRgnSize, scaled);
+    if (region == nullptr) return nullptr;
+    return std::make_unique<Win32Region>(region);
+  }
   std::uint32_t count;
   std::memcpy(&count, record + 8, sizeof count);
   const std::size_t used = sizeof(RGNDATAHEADER) + static_cast<std::size_t>(count) * sizeof(RECT);
@@ -233,8 +258,11 @@ void Win32Platform::SetWindowPicture(platform::WindowId window,
 bool Win32Platform::SetTopmost(platform::WindowId window) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return false;
-  return SetWindowPos(record->hwnd, HWND_TOPMOST, 0, 0, 0, 0,
-                      SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW) != 0;
+  UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW;
+  if (record->kind != platform::WindowKind::Hidden) record->shown = true;
+  // Aside, a character joins the topmost band hidden and appears with the others.
+  if (aside_ && record->kind == platform::WindowKind::Character) flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
+  return SetWindowPos(record->hwnd, HWND_TOPMOST, 0, 0, 0, 0, flags) != 0;
 }
 
 void Win32Platform::RunMoveLoop(platform::WindowId window) {
@@ -255,10 +283,19 @@ void Win32Platform::Paint(WindowRecord& record) {
   if (picture != nullptr && picture->Bitmap() != nullptr) {
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, picture->Bitmap());
-    BitBlt(dc, 0, 0, picture->Width(), picture->Height(), memory, 0, 0, SRCCOPY);
+    const int scale = pixels_.scale;
+    const int width = picture->Width() * scale, height = picture->Height() * scale;
+    if (scale == 1) {
+      BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    } else {
+      // Every pixel a block of scale x scale device pixels with hard edges: a whole-number
+      // enlargement that repeats pixels and mixes none.
+      SetStretchBltMode(dc, COLORONCOLOR);
+      StretchBlt(dc, 0, 0, width, height, memory, 0, 0, picture->Width(), picture->Height(), SRCCOPY);
+    }
     SelectObject(memory, old);
     DeleteDC(memory);
-    ExcludeClipRect(dc, 0, 0, picture->Width(), picture->Height());
+    ExcludeClipRect(dc, 0, 0, width, height);
   }
   // Where no picture covers the window, its background colour shows, as on a form.
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -282,6 +319,11 @@ LRESULT Win32Platform::HandleWindowMessage(WindowRecord& record, UINT message, W
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
+      // A pressed character comes in front of the others, as the activation by a press puts a
+      // window on top on Windows (Wine activates it without raising it).
+      if (record.kind == platform::WindowKind::Character) {
+        SetWindowPos(record.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
       if (sink_ == nullptr) return 0;
       const int button = message == WM_LBUTTONDOWN   ? platform::kButtonLeft
                          : message == WM_RBUTTONDOWN ? platform::kButtonRight
@@ -289,8 +331,10 @@ LRESULT Win32Platform::HandleWindowMessage(WindowRecord& record, UINT message, W
       // The handler may destroy this very window: nothing of the record is used after it.
       const platform::WindowId id = record.id;
       lastPressed_ = id;
-      const float x = static_cast<float>(static_cast<short>(LOWORD(lParam))) * twipsPerPixelX_;
-      const float y = static_cast<float>(static_cast<short>(HIWORD(lParam))) * twipsPerPixelY_;
+      const float x = static_cast<float>(pixels_.ToProgram(static_cast<short>(LOWORD(lParam)))) *
+                      pixels_.twipsPerPixelX;
+      const float y = static_cast<float>(pixels_.ToProgram(static_cast<short>(HIWORD(lParam)))) *
+                      pixels_.twipsPerPixelY;
       sink_->OnMouseDown(id, button, ShiftState(wParam), x, y);
       return 0;
     }
@@ -318,18 +362,22 @@ void Win32Platform::SetTimer(platform::TimerId timer, int intervalMs, bool enabl
   auto it = timers_.find(timer);
   if (it == timers_.end()) return;
   TimerRecord& record = it->second;
-  const bool wasRunning = record.running;
   const bool intervalChanged = record.interval != intervalMs;
   record.interval = intervalMs;
   record.enabled = enabled;
-  const bool running = enabled && intervalMs > 0;
-  if (!running) {
+  UpdateSystemTimer(timer, record, intervalChanged);
+}
+
+void Win32Platform::UpdateSystemTimer(platform::TimerId id, TimerRecord& record, bool restart) {
+  // Aside for a full-screen program, the animation and motion stand still.
+  const bool run = record.enabled && record.interval > 0 && !aside_;
+  if (!run) {
     // KillTimer also removes a WM_TIMER already waiting in the queue.
-    if (wasRunning) KillTimer(owner_, timer);
+    if (record.running) KillTimer(owner_, id);
     record.running = false;
-  } else if (!wasRunning || intervalChanged) {
+  } else if (!record.running || restart) {
     // Setting an existing timer again restarts its countdown from zero.
-    record.running = ::SetTimer(owner_, timer, static_cast<UINT>(intervalMs), nullptr) != 0;
+    record.running = ::SetTimer(owner_, id, static_cast<UINT>(record.interval), nullptr) != 0;
   }
 }
 
@@ -349,10 +397,38 @@ LRESULT CALLBACK Win32Platform::OwnerProc(HWND hwnd, UINT message, WPARAM wParam
   }
   auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (message == WM_TIMER && self != nullptr) {
-    self->FireTimer(static_cast<platform::TimerId>(wParam));
+    if (wParam == kForegroundCheckTimer) {
+      self->CheckForeground();
+    } else {
+      self->FireTimer(static_cast<platform::TimerId>(wParam));
+    }
     return 0;
   }
+  // The screen's size and the floor are read afresh at every tick; a full-screen game often
+  // changes the resolution as it starts, so look at the foreground at once.
+  if (message == WM_DISPLAYCHANGE && self != nullptr) self->CheckForeground();
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// ---- full-screen programs
+
+void Win32Platform::CheckForeground() {
+  if (settings_.showOverFullScreen) return;
+  SetAside(platform::FullScreenProgramInFront(ReadForegroundFacts()));
+}
+
+void Win32Platform::SetAside(bool aside) {
+  if (aside == aside_) return;
+  aside_ = aside;
+  // Hidden and shown in place, with their shapes and pictures, their order kept; the badge
+  // and the hidden picture store are left alone.
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
+                     (aside ? SWP_HIDEWINDOW : SWP_SHOWWINDOW);
+  for (auto& [id, record] : windows_) {
+    if (record->kind == platform::WindowKind::Character && record->shown)
+      SetWindowPos(record->hwnd, nullptr, 0, 0, 0, 0, flags);
+  }
+  for (auto& [id, timer] : timers_) UpdateSystemTimer(id, timer, false);
 }
 
 // ---- events
@@ -400,7 +476,7 @@ void Win32Platform::ShowMessage(const std::string& title, const std::string& tex
   ModalScope modal(ProgramWindows());
   UINT flags = MB_OK | MB_SETFOREGROUND | MB_TOPMOST;
   if (icon == platform::MessageIcon::Error) flags |= MB_ICONERROR;
-  MessageBoxW(nullptr, host::Widen(text).c_str(), host::Widen(title).c_str(), flags);
+  MessageBoxOnPrimary(host::Widen(text).c_str(), host::Widen(title).c_str(), flags);
 }
 
 std::unique_ptr<platform::Dialog> Win32Platform::CreateDialog(const platform::DialogModel& model) {
@@ -446,13 +522,16 @@ std::shared_ptr<platform::Picture> Win32Platform::LoadBuiltinPicture(platform::B
 
 // ---- screen and system metrics
 
+// The primary monitor, read afresh, in the program's pixels: device pixels / the drawing scale,
+// rounded down (on a high-DPI screen the program sees the screen of a 96-DPI one).
 float Win32Platform::ScreenWidth() {
-  return static_cast<float>(::GetSystemMetrics(SM_CXSCREEN)) * twipsPerPixelX_;
+  return static_cast<float>(::GetSystemMetrics(SM_CXSCREEN) / pixels_.scale) * pixels_.twipsPerPixelX;
 }
 float Win32Platform::ScreenHeight() {
-  return static_cast<float>(::GetSystemMetrics(SM_CYSCREEN)) * twipsPerPixelY_;
+  return static_cast<float>(::GetSystemMetrics(SM_CYSCREEN) / pixels_.scale) * pixels_.twipsPerPixelY;
 }
-int Win32Platform::GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
+// The floor metrics (full-screen client height, caption height) likewise.
+int Win32Platform::GetSystemMetrics(int index) { return ::GetSystemMetrics(index) / pixels_.scale; }
 
 // ---- files and folders, clock
 

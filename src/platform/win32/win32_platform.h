@@ -6,15 +6,19 @@
 #include <memory>
 #include <vector>
 
+#include "core/desktop_settings.h"
+#include "platform/win32/device_pixels.h"
 #include "platform/win32/picture_decoder.h"
+#include "platform/win32/scaled_region.h"
 #include "platform/win32/win32_api.h"
 
 namespace wisplet::win32 {
 
 class Win32Platform : public platform::Platform {
  public:
-  // instance holds the executable's resources (the badge's face, the icon).
-  explicit Win32Platform(HINSTANCE instance);
+  // instance holds the executable's resources (the badge's face, the icon); settings are the
+  // program settings file's start-up keys (full-screen programs, drawing scale).
+  explicit Win32Platform(HINSTANCE instance, const DesktopSettings& settings = {});
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -60,9 +64,10 @@ class Win32Platform : public platform::Platform {
 
   float ScreenWidth() override;
   float ScreenHeight() override;
-  float TwipsPerPixelX() override { return twipsPerPixelX_; }
-  float TwipsPerPixelY() override { return twipsPerPixelY_; }
+  float TwipsPerPixelX() override { return pixels_.twipsPerPixelX; }
+  float TwipsPerPixelY() override { return pixels_.twipsPerPixelY; }
   int GetSystemMetrics(int index) override;
+  int DrawingScale() override { return pixels_.scale; }
 
   std::string ProgramFolder() override;
   std::vector<std::string> ListSubfolders(const std::string& folder) override;
@@ -79,6 +84,18 @@ class Win32Platform : public platform::Platform {
   std::vector<HWND> ProgramWindows() const;
   // The program's icon at size × size pixels; the caller destroys it.
   HICON LoadProgramIcon(int size) const;
+  // The program's twips per device pixel (its twips per pixel / the drawing scale), for what is
+  // drawn at the real DPI but placed and measured by the program: the version dialog.
+  float TwipsPerDevicePixelX() const { return pixels_.twipsPerPixelX / static_cast<float>(pixels_.scale); }
+  float TwipsPerDevicePixelY() const { return pixels_.twipsPerPixelY / static_cast<float>(pixels_.scale); }
+  // 1440 / the desktop's DPI: how the dialog's inside is laid out, whatever the drawing scale.
+  float LayoutTwipsPerPixelX() const { return layoutTwipsPerPixelX_; }
+  float LayoutTwipsPerPixelY() const { return layoutTwipsPerPixelY_; }
+  // Looks at the foreground window now, as the check of every second does, and sends the
+  // characters aside or brings them back.
+  void CheckForeground();
+  // While a full-screen program is in front: the characters hidden, the timers paused.
+  bool Aside() const { return aside_; }
 
  private:
   struct WindowRecord {
@@ -86,6 +103,7 @@ class Win32Platform : public platform::Platform {
     platform::WindowId id = 0;
     platform::WindowKind kind = platform::WindowKind::Character;
     HWND hwnd = nullptr;
+    bool shown = false;  // the program has shown it (it stays hidden while aside)
     std::shared_ptr<platform::Picture> picture;
   };
   struct TimerRecord {
@@ -102,12 +120,19 @@ class Win32Platform : public platform::Platform {
   RECT PixelsOf(platform::WindowId window) const;
   WindowRecord* Find(platform::WindowId window) const;
   void FireTimer(platform::TimerId timer);
+  // Sets or kills the system timer to match the record; restart sets a running one afresh.
+  void UpdateSystemTimer(platform::TimerId id, TimerRecord& record, bool restart);
+  void SetAside(bool aside);
   void PumpPending();
 
   HINSTANCE instance_;
   HWND owner_ = nullptr;
   platform::EventSink* sink_ = nullptr;
-  float twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;
+  DesktopSettings settings_;
+  DevicePixels pixels_;
+  float layoutTwipsPerPixelX_ = 15, layoutTwipsPerPixelY_ = 15;
+  ScaledRegions scaledRegions_{1};
+  bool aside_ = false;
   std::map<platform::WindowId, std::unique_ptr<WindowRecord>> windows_;
   std::map<platform::TimerId, TimerRecord> timers_;
   platform::WindowId lastPressed_ = 0;  // the window of the last mouse press
