@@ -214,12 +214,13 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
     }
     case XCB_VISIBILITY_NOTIFY: {
       // Something now hides part of a topmost character: perhaps another program's window.
-      // Characters crossing each other do that all the time; where one of ours overlaps it,
-      // the slow check is left to tell.
+      // Characters crossing each other do that all the time; where one of ours above it
+      // overlaps it, that one explains it. A character hidden in part already is told
+      // nothing new: that is the slow check's to find.
       const auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
       if (e->state == XCB_VISIBILITY_UNOBSCURED) break;
       const auto found = byNative_.find(e->window);
-      if (found != byNative_.end() && !OverlapsOwnWindow(found->second)) CheckCoverSoon();
+      if (found != byNative_.end() && !CoveredByOwnWindow(found->second)) CheckCoverSoon();
       break;
     }
     case XCB_PROPERTY_NOTIFY: {
@@ -252,13 +253,17 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
   }
 }
 
-bool X11Platform::OverlapsOwnWindow(WindowId id) {
+bool X11Platform::CoveredByOwnWindow(WindowId id) {
   const Window* w = Find(id);
   if (w == nullptr) return false;
-  for (const auto& [otherId, other] : windows_) {
-    if (otherId == id || other.xid == 0) continue;
-    if (other.x < w->x + w->width && w->x < other.x + other.width &&
-        other.y < w->y + w->height && w->y < other.y + other.height)
+  // Above it: the characters made topmost after it, as every raise keeps their order.
+  auto it = std::find(topmostOrder_.begin(), topmostOrder_.end(), id);
+  it = it == topmostOrder_.end() ? topmostOrder_.begin() : it + 1;
+  for (; it != topmostOrder_.end(); ++it) {
+    const Window* other = Find(*it);
+    if (other == nullptr || !OnScreen(*other)) continue;
+    if (other->x < w->x + w->width && w->x < other->x + other->width &&
+        other->y < w->y + w->height && w->y < other->y + other->height)
       return true;
   }
   return false;

@@ -151,8 +151,8 @@ class X11Platform final : public Platform {
   // A press with any button brings a character in front of the others, as the activation by a
   // press does on Windows, and gives it the top place in the order the restacks keep.
   void BringToFront(WindowId window);
-  // Whether another shown window of the program overlaps this one where it stands.
-  bool OverlapsOwnWindow(WindowId window);
+  // Whether a character of the program above this one overlaps it where it stands.
+  bool CoveredByOwnWindow(WindowId window);
   // Puts the topmost characters, in their order, right above that window (to the top of the
   // stack for 0).
   void RaiseTopmost(xcb_window_t above = 0);
