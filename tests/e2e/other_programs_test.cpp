@@ -1,7 +1,6 @@
-// Other programs' windows under a window manager (IceWM): the characters step aside for a
-// full-screen program in front and come back as they were; with "FullScreen=Show" they stay
+// Other programs' windows: under a window manager (IceWM) the characters step aside for a
+// full-screen program in front and come back as they were, and with "FullScreen=Show" they stay
 // above it; an ordinary window raised over them is below them again within a frame.
-
 #include <algorithm>
 #include <fstream>
 #include <thread>

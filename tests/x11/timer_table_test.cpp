@@ -75,6 +75,29 @@ TEST(TimerTableTest, DueTimersFireEarliestFirstAndKeepTheirBeat) {
   EXPECT_EQ(*table.NextDue(), 430 * kMs);
 }
 
+TEST(TimerTableTest, HeldTimersStandStillAndStartAfreshWhenLetGo) {
+  TimerTable table;
+  std::vector<int> fired;
+  const auto log = [&](int id) { fired.push_back(id); };
+  const int program = table.Create(log, true);
+  const int backend = table.Create(log);
+  const int added = table.Create(log, true);
+  table.Set(program, 50, true, 0);
+  table.Set(backend, 1000, true, 0);
+  table.Hold(true, 10 * kMs);
+  // Only the backend's own timer wakes the program while the others are held, settings made
+  // meanwhile included.
+  table.Set(added, 20, true, 30 * kMs);
+  EXPECT_EQ(*table.NextDue(), 1000 * kMs);
+  table.FireDue(1500 * kMs);
+  EXPECT_EQ(fired, (std::vector<int>{backend}));
+  fired.clear();
+  table.Hold(false, 1900 * kMs);
+  EXPECT_EQ(*table.NextDue(), 1920 * kMs);
+  table.FireDue(1960 * kMs);
+  EXPECT_EQ(fired, (std::vector<int>{added, program}));
+}
+
 TEST(TimerTableTest, TimersDueWithinTheMarginShareAWakeUp) {
   TimerTable table;
   std::vector<int> fired;
