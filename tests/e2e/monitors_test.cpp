@@ -77,9 +77,9 @@ class NestedHeadsTest : public DesktopTest, public ::testing::WithParamInterface
         std::vector<testsupport::NestedDisplay::Size>{{800, 600}, {640, 700}}, GetParam().randr);
   }
   void SetUp() override {
+    if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build's monitors are its own tests'";
     DesktopTest::SetUp();
     if (HasFatalFailure()) return;
-    if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build's monitors are its own tests'";
     // The server must show what the case is about, or the case proves nothing.
     const ServerMonitors server = ReadServerMonitors(Server().Name());
     ASSERT_EQ(server.heads, (std::vector<Place>{kPrimary, kSecond}));
@@ -183,9 +183,9 @@ class RandrMonitorsTest : public DesktopTest {
     return display;
   }
   void SetUp() override {
+    if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build's monitors are its own tests'";
     DesktopTest::SetUp();
     if (HasFatalFailure()) return;
-    if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build's monitors are its own tests'";
     Folder().AddCharacter("Alpha", AlphaFrames());
   }
   // Defines the monitors, named in order, and checks that the server lists exactly them.

@@ -25,11 +25,11 @@ long Wakeups(pid_t pid) {
 class OtherProgramsTest : public DesktopTest {
  protected:
   void SetUp() override {
-    DesktopTest::SetUp();
-    if (HasFatalFailure()) return;
     // Wine shows the Windows build's windows, whose rule for full-screen programs is the
     // Windows one; another program's X window is nothing Windows can see.
     if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build's rule is its own tests'";
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(StartWindowManager()) << "IceWM did not start";
     Folder().AddCharacter("Alpha", AlphaFrames());
   }
@@ -187,9 +187,9 @@ TEST_F(OtherProgramsTest, WithFullScreenShowTheCharactersStayAboveAFullScreenPro
 class RaisedWindowTest : public OtherProgramsTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    if (Launch().UnderWine()) GTEST_SKIP() << "Wine stacks the Windows build's windows itself";
     DesktopTest::SetUp();
     if (HasFatalFailure()) return;
-    if (Launch().UnderWine()) GTEST_SKIP() << "Wine stacks the Windows build's windows itself";
     if (GetParam()) {
       ASSERT_TRUE(StartWindowManager()) << "IceWM did not start";
     }

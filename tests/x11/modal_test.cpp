@@ -72,8 +72,17 @@ TEST_F(ModalTest, AMessageBoxClosesWithEnterAndHoldsOffTheMouseMeanwhile) {
   later.Xdotool(400, {"mousemove", "60", "60", "click", "1"});
   later.Xdotool(900, {"key", "Return"});
   later.Watchdog(6000, &watchdogFired);
+  // Where the box stands: centred on the primary monitor (here the whole screen).
+  Probe::Geometry box;
+  later.Run(700, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible()) box = probe.RootGeometry(static_cast<xcb_window_t>(widget->winId()));
+  });
   platform.ShowMessage("WISPLET", "対象となるフォルダが存在しません。", platform::MessageIcon::Error);
   EXPECT_FALSE(watchdogFired);
+  ASSERT_GT(box.width, 0);
+  EXPECT_NEAR(box.x, (1024 - box.width) / 2.0, 1.0);
+  EXPECT_NEAR(box.y, (768 - box.height) / 2.0, 1.0);
   // Timers went on while the box was open; the click did not reach the window.
   EXPECT_GE(recorder.timers, 10);
   RunEventsFor(platform, 200ms);
