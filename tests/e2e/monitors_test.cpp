@@ -60,6 +60,24 @@ ServerMonitors ReadServerMonitors(const std::string& display) {
   return found;
 }
 
+// What both kinds of server check: the version dialog opens centred on the primary.
+class MonitorsTest : public DesktopTest {
+ protected:
+  void ExpectDialogCentredOn(const Place& primary) {
+    Choose(menu::kVersion, 32, 32);
+    if (HasFatalFailure()) return;
+    std::vector<TopWindow> dialogs;
+    ASSERT_TRUE(WaitUntil([&] { return (dialogs = OtherWindows(32, 32)).size() == 1; },
+                          milliseconds(5000)))
+        << "no dialog appeared";
+    const Place frame = dialogs[0].frame;
+    EXPECT_NEAR(frame.x, primary.x + (primary.width - frame.width) / 2.0, 1.0);
+    EXPECT_NEAR(frame.y, primary.y + (primary.height - frame.height) / 2.0, 1.0);
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, milliseconds(3000)));
+  }
+};
+
 // ---- two Xinerama heads: the primary 800 x 600 on the left, a taller 640 x 700 beside it
 
 constexpr Place kPrimary{0, 0, 800, 600};
@@ -70,7 +88,7 @@ struct HeadsCase {
   bool randr;
 };
 
-class NestedHeadsTest : public DesktopTest, public ::testing::WithParamInterface<HeadsCase> {
+class NestedHeadsTest : public MonitorsTest, public ::testing::WithParamInterface<HeadsCase> {
  protected:
   std::unique_ptr<testsupport::Display> StartDisplay() override {
     return std::make_unique<testsupport::NestedDisplay>(
@@ -112,18 +130,7 @@ TEST_P(NestedHeadsTest, CentredCharactersAndTheDialogStandInThePrimarysMiddle) {
     EXPECT_EQ(p->y, 300);
   }
   ASSERT_TRUE(Badge().has_value());
-
-  Choose(menu::kVersion, 32, 32);
-  if (HasFatalFailure()) return;
-  std::vector<TopWindow> dialogs;
-  ASSERT_TRUE(WaitUntil([&] { return (dialogs = OtherWindows(32, 32)).size() == 1; },
-                        milliseconds(5000)))
-      << "no dialog appeared";
-  const Place frame = dialogs[0].frame;
-  EXPECT_NEAR(frame.x, (kPrimary.width - frame.width) / 2.0, 1.0) << "width " << frame.width;
-  EXPECT_NEAR(frame.y, (kPrimary.height - frame.height) / 2.0, 1.0) << "height " << frame.height;
-  Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, milliseconds(3000)));
+  ExpectDialogCentredOn(kPrimary);
 }
 
 TEST_P(NestedHeadsTest, BouncingCharactersLandOnThePrimarysBottom) {
@@ -175,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, NestedHeadsTest,
 
 // ---- RandR monitors on Xorg's dummy driver, none of them marked primary
 
-class RandrMonitorsTest : public DesktopTest {
+class RandrMonitorsTest : public MonitorsTest {
  protected:
   std::unique_ptr<testsupport::Display> StartDisplay() override {
     auto display = std::make_unique<testsupport::DummyDisplay>(2048, 1024);
@@ -188,17 +195,16 @@ class RandrMonitorsTest : public DesktopTest {
     if (HasFatalFailure()) return;
     Folder().AddCharacter("Alpha", AlphaFrames());
   }
-  // Defines the monitors, named in order, and checks that the server lists exactly them.
-  void SetMonitors(const std::vector<std::pair<std::string, Place>>& monitors,
-                   const std::vector<std::string>& remove = {}) {
+  // Defines the monitors, named, and removes others; then checks that the server lists the
+  // expected ones, none of them primary.
+  void ChangeMonitors(const std::vector<std::pair<std::string, Place>>& monitors,
+                      const std::vector<std::string>& remove, const std::vector<Place>& expected) {
     for (const auto& [name, p] : monitors)
       ASSERT_TRUE(dummy->Xrandr({"--setmonitor", name,
                                  std::to_string(p.width) + "/300x" + std::to_string(p.height) +
                                      "/200+" + std::to_string(p.x) + "+" + std::to_string(p.y),
                                  "none"}));
     for (const std::string& name : remove) ASSERT_TRUE(dummy->Xrandr({"--delmonitor", name}));
-  }
-  void ExpectServerMonitors(const std::vector<Place>& expected) {
     const ServerMonitors server = ReadServerMonitors(Server().Name());
     ASSERT_EQ(server.randrMonitors, expected);
     for (bool primary : server.primary) ASSERT_FALSE(primary);
@@ -208,9 +214,7 @@ class RandrMonitorsTest : public DesktopTest {
 
 TEST_F(RandrMonitorsTest, NoneMarkedTakesTheOneAtTheOriginAndStrandedWindowsComeBack) {
   const Place right{1024, 0, 1024, 768}, left{0, 0, 1024, 1024};
-  SetMonitors({{"RIGHT", right}, {"LEFT", left}});
-  if (HasFatalFailure()) return;
-  ExpectServerMonitors({right, left});
+  ChangeMonitors({{"RIGHT", right}, {"LEFT", left}}, {}, {right, left});
   if (HasFatalFailure()) return;
   Folder().WriteSettings("Alpha/WISPLET.ini", {{"Char", "Count", "1"}});
   StartProgram();
@@ -223,9 +227,7 @@ TEST_F(RandrMonitorsTest, NoneMarkedTakesTheOneAtTheOriginAndStrandedWindowsCome
 
   // The primary goes with the character and the badge on it. The one left becomes the
   // primary; what stood on the one that went and is on none now comes just inside it.
-  SetMonitors({}, {"LEFT"});
-  if (HasFatalFailure()) return;
-  ExpectServerMonitors({right});
+  ChangeMonitors({}, {"LEFT"}, {right});
   if (HasFatalFailure()) return;
   const xcb_window_t character = found[0].id;
   EXPECT_TRUE(WaitUntil(
@@ -238,6 +240,9 @@ TEST_F(RandrMonitorsTest, NoneMarkedTakesTheOneAtTheOriginAndStrandedWindowsCome
   SetBadgeCorner(1024, 0);
   EXPECT_TRUE(WaitUntil([&] { return Badge().has_value(); }, milliseconds(1000)))
       << "the badge was not brought onto the remaining monitor";
+  // The dialog opens in the middle of the new primary, right of the root's origin.
+  ExpectDialogCentredOn(right);
+  if (HasFatalFailure()) return;
 
   // A new spawn counts from the new primary: three characters at its centre.
   Choose(menu::Count(1), 32, 32);
@@ -251,9 +256,7 @@ TEST_F(RandrMonitorsTest, NoneMarkedTakesTheOneAtTheOriginAndStrandedWindowsCome
 
   // A new monitor at the origin takes the primary's place: the windows stay where they are
   // on the screen.
-  SetMonitors({{"NEW", {0, 0, 800, 600}}});
-  if (HasFatalFailure()) return;
-  ExpectServerMonitors({right, {0, 0, 800, 600}});
+  ChangeMonitors({{"NEW", {0, 0, 800, 600}}}, {}, {right, {0, 0, 800, 600}});
   if (HasFatalFailure()) return;
   std::this_thread::sleep_for(milliseconds(500));
   for (const TopWindow& w : Characters(32, 32)) {
@@ -262,22 +265,12 @@ TEST_F(RandrMonitorsTest, NoneMarkedTakesTheOneAtTheOriginAndStrandedWindowsCome
   }
   EXPECT_TRUE(Badge().has_value());
   // And the dialog opens in its middle.
-  Choose(menu::kVersion, 32, 32);
-  if (HasFatalFailure()) return;
-  std::vector<TopWindow> dialogs;
-  ASSERT_TRUE(WaitUntil([&] { return (dialogs = OtherWindows(32, 32)).size() == 1; },
-                        milliseconds(5000)));
-  EXPECT_NEAR(dialogs[0].frame.x, (800 - dialogs[0].frame.width) / 2.0, 1.0);
-  EXPECT_NEAR(dialogs[0].frame.y, (600 - dialogs[0].frame.height) / 2.0, 1.0);
-  Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, milliseconds(3000)));
+  ExpectDialogCentredOn({0, 0, 800, 600});
 }
 
 TEST_F(RandrMonitorsTest, ANewFloorCountsFromTheNextTick) {
   const Place tall{0, 0, 1024, 1024}, other{1024, 0, 1024, 1024};
-  SetMonitors({{"TALL", tall}, {"OTHER", other}});
-  if (HasFatalFailure()) return;
-  ExpectServerMonitors({tall, other});
+  ChangeMonitors({{"TALL", tall}, {"OTHER", other}}, {}, {tall, other});
   if (HasFatalFailure()) return;
   Folder().WriteSettings("Alpha/WISPLET.ini", {{"Char", "Count", "1"}, {"Move", "Mode", "跳ねる"}});
   StartProgram();
@@ -286,9 +279,7 @@ TEST_F(RandrMonitorsTest, ANewFloorCountsFromTheNextTick) {
   // Falling from the middle of the tall primary, then a shorter one takes its place: the
   // character is on it or brought onto it, and lands on its bottom from then on.
   std::this_thread::sleep_for(milliseconds(800));
-  SetMonitors({{"SHORT", {0, 0, 1024, 600}}}, {"TALL"});
-  if (HasFatalFailure()) return;
-  ExpectServerMonitors({other, {0, 0, 1024, 600}});
+  ChangeMonitors({{"SHORT", {0, 0, 1024, 600}}}, {"TALL"}, {other, {0, 0, 1024, 600}});
   if (HasFatalFailure()) return;
   std::this_thread::sleep_for(milliseconds(150));
   int lowest = 0;
