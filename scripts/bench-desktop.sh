@@ -123,6 +123,9 @@ cpu_ns() {
 
 now_ns() { date +%s%N; }
 
+# How often the main thread went to sleep and woke again: its voluntary context switches.
+wakeups() { awk '/^voluntary_ctxt_switches:/ {print $2}' "/proc/$1/task/$1/status"; }
+
 # Starts a fresh Xvfb; sets xvfb_pid and display.
 start_xvfb() {
   local fdfile="$work/display.$RANDOM"
@@ -137,8 +140,8 @@ start_xvfb() {
   rm -f "$fdfile"
 }
 
-# measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns)" to
-# $work/NAME.txt
+# measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns) wakeups/s"
+# to $work/NAME.txt
 measure() {
   local name="$1"; shift
   start_xvfb
@@ -152,20 +155,21 @@ measure() {
     stop "$xvfb_pid"
     return 1
   fi
-  local p0 x0 pn0 xn0 t0 p1 x1 pn1 xn1 t1 hwm
-  p0="$(cpu_ticks "$pid")" x0="$(cpu_ticks "$xvfb_pid")"
+  local p0 x0 pn0 xn0 t0 w0 p1 x1 pn1 xn1 t1 w1 hwm
+  p0="$(cpu_ticks "$pid")" x0="$(cpu_ticks "$xvfb_pid")" w0="$(wakeups "$pid")"
   pn0="$(cpu_ns "$pid")" xn0="$(cpu_ns "$xvfb_pid")" t0="$(now_ns)"
   sleep "$seconds"
-  p1="$(cpu_ticks "$pid")" x1="$(cpu_ticks "$xvfb_pid")"
+  p1="$(cpu_ticks "$pid")" x1="$(cpu_ticks "$xvfb_pid")" w1="$(wakeups "$pid")"
   pn1="$(cpu_ns "$pid")" xn1="$(cpu_ns "$xvfb_pid")" t1="$(now_ns)"
   hwm="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
   stop "$pid"
   stop "$xvfb_pid"
   awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v ns="$((t1 - t0))" -v hz="$clk_tck" \
-      -v kb="$hwm" -v pn="$((pn1 - pn0))" -v xn="$((xn1 - xn0))" 'BEGIN { s = ns / 1e9;
-        printf "%.3f %.3f %.1f %.3f %.3f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024,
-               100 * pn / ns, 100 * xn / ns }' >>"$work/$name.txt"
-  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB  (scheduler: %6s %%, %6s %%)\n' \
+      -v kb="$hwm" -v pn="$((pn1 - pn0))" -v xn="$((xn1 - xn0))" -v w="$((w1 - w0))" \
+      'BEGIN { s = ns / 1e9;
+        printf "%.3f %.3f %.1f %.3f %.3f %.1f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024,
+               100 * pn / ns, 100 * xn / ns, w / s }' >>"$work/$name.txt"
+  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB  (scheduler: %6s %%, %6s %%)  wake-ups %6s/s\n' \
     "$name" $(tail -n1 "$work/$name.txt")
 }
 
@@ -245,9 +249,9 @@ done
 
 # ---- the table
 row() {
-  printf '%-24s %8s %12s %12s   %8s %12s\n' "$1" "$(median "$work/$2.txt" 1)" \
+  printf '%-24s %8s %12s %12s   %8s %12s %12s\n' "$1" "$(median "$work/$2.txt" 1)" \
     "$(median "$work/$2.txt" 2)" "$(median "$work/$2.txt" 3)" "$(median "$work/$2.txt" 4)" \
-    "$(median "$work/$2.txt" 5)"
+    "$(median "$work/$2.txt" 5)" "$(median "$work/$2.txt" 6)"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
 verdict() {  # value, limit
@@ -256,8 +260,9 @@ verdict() {  # value, limit
 
 echo
 echo "Medians of $rounds runs, W5: 5 characters, 51 frames of 128 x 128, 80 ms steps, bounce, 50 ms ticks"
-echo "CPU from /proc/<pid>/stat utime+stime; the last two columns from the scheduler (ns)"
-printf '%-24s %8s %12s %12s   %8s %12s\n' "" "CPU %" "X server %" "peak RSS MB" "CPU %" "X server %"
+echo "CPU from /proc/<pid>/stat utime+stime; the next two columns from the scheduler (ns); wake-ups:"
+echo "the main thread's voluntary context switches per second"
+printf '%-24s %8s %12s %12s   %8s %12s %12s\n' "" "CPU %" "X server %" "peak RSS MB" "CPU %" "X server %" "wake-ups/s"
 [ "$have_program" = 1 ] && row "program (wisplet)" program
 row "reference (plain xcb)" reference
 if [ "$variants" = 1 ]; then
@@ -276,10 +281,12 @@ if [ "$have_program" = 1 ]; then
   start_ms="$(median "$work/startup.txt" 1)"
   cpu_ratio_ns="$(ratio "$(median "$work/program.txt" 4)" "$(median "$work/reference.txt" 4)")"
   x_ratio_ns="$(ratio "$(median "$work/program.txt" 5)" "$(median "$work/reference.txt" 5)")"
+  wake_ratio="$(ratio "$(median "$work/program.txt" 6)" "$(median "$work/reference.txt" 6)")"
   echo
   printf '%-52s %8s  %-8s %s\n' "program CPU / reference CPU" "$cpu_ratio" "<= 1.3" "$(verdict "$cpu_ratio" 1.3)"
   printf '%-52s %8s  %-8s %s\n' "X server under program / under reference" "$x_ratio" "<= 1.2" "$(verdict "$x_ratio" 1.2)"
   printf '%-52s %8s\n' "  the same two from the scheduler's figures" "$cpu_ratio_ns, $x_ratio_ns"
+  printf '%-52s %8s  %-8s %s\n' "program wake-ups / reference wake-ups" "$wake_ratio" "<= 1.1" "$(verdict "$wake_ratio" 1.1)"
   printf '%-52s %8s  %-8s %s\n' "program peak RSS, MB" "$rss" "<= 32" "$(verdict "$rss" 32)"
   printf '%-52s %8s  %-8s %s\n' "start-up to first character, ms (51 x 256 x 256)" "$start_ms" "<= 300" "$(verdict "$start_ms" 300)"
 else

@@ -14,11 +14,15 @@
 
 namespace wisplet::e2e {
 
-void DesktopTest::SetUp() {
+std::unique_ptr<testsupport::Display> DesktopTest::StartDisplay() {
   // A black root, so that a screenshot tells the program's pixels from the desktop's.
-  display_ = std::make_unique<testsupport::VirtualDisplay>(
-      kScreenWidth, kScreenHeight, testsupport::VirtualDisplay::Root::Black);
-  ASSERT_TRUE(display_->Ok()) << "Xvfb did not start";
+  return std::make_unique<testsupport::VirtualDisplay>(kScreenWidth, kScreenHeight,
+                                                      testsupport::VirtualDisplay::Root::Black);
+}
+
+void DesktopTest::SetUp() {
+  display_ = StartDisplay();
+  ASSERT_TRUE(display_ && display_->Ok()) << "the X server did not start";
   probe_ = std::make_unique<Probe>(display_->Name());
   ASSERT_TRUE(probe_->Ok()) << "cannot connect to " << display_->Name();
   ASSERT_TRUE(std::filesystem::exists(launcher_.Executable()))
@@ -91,7 +95,8 @@ bool DesktopTest::WaitUntil(const std::function<bool()>& done, milliseconds limi
 
 std::optional<TopWindow> DesktopTest::Badge() const {
   for (const TopWindow& w : probe_->ProgramWindows())
-    if (w.mapped && w.x == 0 && w.y == 0 && w.width == 16 && w.height == 16) return w;
+    if (w.mapped && w.x == badgeX_ && w.y == badgeY_ && w.width == 16 && w.height == 16)
+      return w;
   return std::nullopt;
 }
 
@@ -127,7 +132,7 @@ std::vector<TopWindow> DesktopTest::OtherWindows(int characterWidth, int charact
   std::vector<TopWindow> found;
   for (const TopWindow& w : probe_->ProgramWindows()) {
     if (!w.mapped) continue;
-    if (w.x == 0 && w.y == 0 && w.width == 16 && w.height == 16) continue;
+    if (w.x == badgeX_ && w.y == badgeY_ && w.width == 16 && w.height == 16) continue;
     if (w.width == characterWidth && w.height == characterHeight) continue;
     found.push_back(w);
   }
@@ -145,7 +150,7 @@ void DesktopTest::Xdotool(const std::vector<std::string>& arguments) const {
 bool DesktopTest::OpenMenu(int characterWidth, int characterHeight, milliseconds limit) {
   limit = launcher_.Patience(limit);
   const std::size_t before = OtherWindows(characterWidth, characterHeight).size();
-  Xdotool({"mousemove", "5", "5", "click", "3"});
+  Xdotool({"mousemove", std::to_string(badgeX_ + 5), std::to_string(badgeY_ + 5), "click", "3"});
   const bool opened = WaitUntil(
       [&] { return OtherWindows(characterWidth, characterHeight).size() > before; }, limit);
   // The menu takes keys once it has its grab, a moment after it is mapped.

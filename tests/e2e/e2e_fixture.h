@@ -52,6 +52,11 @@ class DesktopTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // The X server the test runs on: a plain Xvfb screen of kScreenWidth x kScreenHeight unless
+  // a test of several monitors starts another.
+  virtual std::unique_ptr<testsupport::Display> StartDisplay();
+  const testsupport::Display& Server() const { return *display_; }
+
   ProgramFolder& Folder() { return folder_; }
   const Probe& X() const { return *probe_; }
   const Launcher& Launch() const { return launcher_; }
@@ -68,14 +73,20 @@ class DesktopTest : public ::testing::Test {
   void StopProgram();
   const std::string& DisplayName() const { return display_->Name(); }
   bool ProgramRunning();
+  pid_t ProgramPid() const { return program_; }
   // The exit status once the program has ended by itself, or nothing.
   std::optional<int> WaitProgramExit(milliseconds limit);
 
   // Polls until done() holds or the time is up; tells whether it held.
   static bool WaitUntil(const std::function<bool()>& done, milliseconds limit);
 
-  // The mapped 16 x 16 window at the screen's top-left corner.
+  // The mapped 16 x 16 window at the primary monitor's top-left corner (SetBadgeCorner).
   std::optional<TopWindow> Badge() const;
+  // Where the badge stands on the root: the primary monitor's corner, or where it was moved.
+  void SetBadgeCorner(int x, int y) {
+    badgeX_ = x;
+    badgeY_ = y;
+  }
   // The mapped windows of the program with a character's size (frame 0's).
   std::vector<TopWindow> Characters(int width, int height) const;
   // Waits for exactly count characters of that size, after the start or a respawn; none of
@@ -107,12 +118,13 @@ class DesktopTest : public ::testing::Test {
                                                     milliseconds duration) const;
 
  private:
-  std::unique_ptr<testsupport::VirtualDisplay> display_;
+  std::unique_ptr<testsupport::Display> display_;
   std::unique_ptr<testsupport::WindowManager> windowManager_;
   std::unique_ptr<Probe> probe_;
   ProgramFolder folder_;
   Launcher launcher_ = Launcher::FromEnvironment();
   pid_t program_ = -1;
+  int badgeX_ = 0, badgeY_ = 0;
   std::string MenuLook(int characterWidth, int characterHeight) const;
 };
 

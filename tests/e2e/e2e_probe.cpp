@@ -38,16 +38,50 @@ Probe::~Probe() {
   if (c_ != nullptr) xcb_disconnect(c_);
 }
 
-bool Probe::IsProgramClass(xcb_window_t window) const {
+std::string Probe::Instance(xcb_window_t window) const {
   auto reply = Own(xcb_get_property_reply(
       c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
-  if (!reply) return false;
+  if (!reply) return {};
   const int length = xcb_get_property_value_length(reply.get());
   const std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())),
                           static_cast<std::size_t>(std::max(0, length)));
   // WM_CLASS holds the instance name, a NUL, the class name.
-  const std::string instance = Lower(value.substr(0, value.find('\0')));
+  return Lower(value.substr(0, value.find('\0')));
+}
+
+bool Probe::IsProgramClass(xcb_window_t window) const {
+  const std::string instance = Instance(window);
   return instance == "wisplet" || instance == "wisplet.exe";
+}
+
+xcb_window_t Probe::FindClient(xcb_window_t window, int depth,
+                               const std::string& instance) const {
+  if (Instance(window) == instance) return window;
+  if (depth == 0) return 0;
+  auto tree = Own(xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr));
+  if (!tree) return 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+    if (const xcb_window_t client = FindClient(children[i], depth - 1, instance)) return client;
+  return 0;
+}
+
+std::vector<xcb_window_t> Probe::Stacking() const {
+  auto tree = Own(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+  if (!tree) return {};
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+xcb_window_t Probe::TopLevelOf(const std::string& instance) const {
+  for (const xcb_window_t top : Stacking()) {
+    const xcb_window_t client = FindClient(top, 3, instance);
+    if (client == 0) continue;
+    auto a = Own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, client),
+                                                 nullptr));
+    if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) return top;
+  }
+  return 0;
 }
 
 xcb_window_t Probe::FindProgramClient(xcb_window_t window, int depth) const {

@@ -49,7 +49,13 @@ class Probe {
   std::vector<TopWindow> ProgramWindows() const;
   // Where each window stands now, in one round of requests; nothing for a window that is gone.
   std::vector<std::optional<Place>> Places(const std::vector<xcb_window_t>& windows) const;
+  // Mapped or not.
   std::optional<Place> PlaceOf(xcb_window_t window) const;
+  // The root's children, bottom first: window managers' frames, override-redirect windows.
+  std::vector<xcb_window_t> Stacking() const;
+  // The root's child that holds a mapped client of that WM_CLASS instance (another program's
+  // window, such as "xterm"), or 0.
+  xcb_window_t TopLevelOf(const std::string& instance) const;
   // The bounding shape's rectangles, in the window's own pixels, as the server holds them.
   std::vector<Rect> BoundingShape(xcb_window_t window) const;
   Mask ShapeMask(xcb_window_t window, int width, int height) const {
@@ -68,6 +74,8 @@ class Probe {
 
  private:
   bool IsProgramClass(xcb_window_t window) const;
+  std::string Instance(xcb_window_t window) const;  // WM_CLASS's instance name, in lower case
+  xcb_window_t FindClient(xcb_window_t window, int depth, const std::string& instance) const;
   xcb_window_t FindProgramClient(xcb_window_t window, int depth) const;
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;

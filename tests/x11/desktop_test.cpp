@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/x11/x11_dialog.h"
 #include "platform/x11/x11_platform.h"
@@ -82,41 +81,6 @@ TEST(DesktopTest, FollowsTheWorkAreaOfTheCurrentDesktop) {
   DeleteRootProperty(probe, "_NET_WORKAREA");
   DeleteRootProperty(probe, "_NET_CURRENT_DESKTOP");
   EXPECT_TRUE(RunEventsUntil(platform, [&] { return metric() == 768; }, 2000ms));
-}
-
-TEST(DesktopTest, ANewResolutionCountsFromTheNextEventPass) {
-  Probe probe;
-  platform::x11::X11Platform platform;
-  // Xvfb keeps its size; the server's notice of a new one is what the backend goes by, so the
-  // test sends that notice itself.
-  const auto announce = [&](int width, int height) {
-    xcb_configure_notify_event_t notice;
-    std::memset(&notice, 0, sizeof notice);
-    notice.response_type = XCB_CONFIGURE_NOTIFY;
-    notice.event = probe.Root();
-    notice.window = probe.Root();
-    notice.width = static_cast<std::uint16_t>(width);
-    notice.height = static_cast<std::uint16_t>(height);
-    xcb_send_event(probe.Raw(), 0, probe.Root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&notice));
-    xcb_flush(probe.Raw());
-  };
-  announce(800, 600);
-  EXPECT_TRUE(RunEventsUntil(platform, 
-      [&] {
-        platform.DoEvents();
-        return platform.ScreenWidth() == 800 * 15.0f;
-      },
-      2000ms));
-  EXPECT_EQ(platform.ScreenHeight(), 600 * 15.0f);
-  EXPECT_EQ(platform.GetSystemMetrics(platform::SM_CYFULLSCREEN), 600);
-  announce(1024, 768);
-  EXPECT_TRUE(RunEventsUntil(platform, 
-      [&] {
-        platform.DoEvents();
-        return platform.ScreenHeight() == 768 * 15.0f;
-      },
-      2000ms));
 }
 
 // ---- under a window manager

@@ -2,9 +2,13 @@
 // popup menu opened by a right press, and the drag loop.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
 #include "platform/x11/x11_dialog.h"
@@ -68,8 +72,17 @@ TEST_F(ModalTest, AMessageBoxClosesWithEnterAndHoldsOffTheMouseMeanwhile) {
   later.Xdotool(400, {"mousemove", "60", "60", "click", "1"});
   later.Xdotool(900, {"key", "Return"});
   later.Watchdog(6000, &watchdogFired);
+  // Where the box stands: centred on the primary monitor (here the whole screen).
+  Probe::Geometry box;
+  later.Run(700, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible()) box = probe.RootGeometry(static_cast<xcb_window_t>(widget->winId()));
+  });
   platform.ShowMessage("WISPLET", "対象となるフォルダが存在しません。", platform::MessageIcon::Error);
   EXPECT_FALSE(watchdogFired);
+  ASSERT_GT(box.width, 0);
+  EXPECT_NEAR(box.x, (1024 - box.width) / 2.0, 1.0);
+  EXPECT_NEAR(box.y, (768 - box.height) / 2.0, 1.0);
   // Timers went on while the box was open; the click did not reach the window.
   EXPECT_GE(recorder.timers, 10);
   RunEventsFor(platform, 200ms);
@@ -225,6 +238,108 @@ TEST_F(ModalTest, ADragMovesTheWindowWithThePointerWhileTimersRun) {
   recorder.onPress = nullptr;
   platform.RunMoveLoop(w);
   EXPECT_EQ(platform.Left(w), 190 * 15.0);
+}
+
+std::size_t StackIndex(const std::vector<xcb_window_t>& stack, xcb_window_t w) {
+  return static_cast<std::size_t>(std::find(stack.begin(), stack.end(), w) - stack.begin());
+}
+
+TEST_F(ModalTest, APressWithAnyButtonBringsACharacterInFrontOfTheOthers) {
+  const platform::WindowId lower = Character(100, 100, 50);
+  const platform::WindowId upper = Character(130, 130, 50);
+  const xcb_window_t a = platform.NativeWindow(lower), b = platform.NativeWindow(upper);
+  const auto aboveOf = [&](xcb_window_t top, xcb_window_t bottom) {
+    platform.Flush();
+    platform.Conn().Sync();
+    const std::vector<xcb_window_t> stack = probe.Stacking();
+    return StackIndex(stack, top) > StackIndex(stack, bottom);
+  };
+  ASSERT_TRUE(aboveOf(b, a));
+  // Each press lands where only one of them is, and brings that one on top.
+  const struct {
+    const char* x;
+    const char* button;
+    xcb_window_t front, back;
+  } presses[] = {{"105", "3", a, b}, {"175", "2", b, a}, {"105", "1", a, b}};
+  for (const auto& p : presses) {
+    SCOPED_TRACE(std::string("button ") + p.button);
+    const int before = recorder.presses;
+    ASSERT_TRUE(Xdotool({"mousemove", p.x, p.x, "click", p.button}));
+    ASSERT_TRUE(RunEventsUntil(platform, [&] { return recorder.presses > before; }));
+    EXPECT_TRUE(aboveOf(p.front, p.back));
+  }
+  // The order the restacks keep follows: another program's window raised over both puts the
+  // last one pressed back on top.
+  const xcb_window_t other = probe.CreateForeignWindow(90, 90, 120, 120);
+  EXPECT_TRUE(RunEventsUntil(
+      platform, [&] { return aboveOf(a, b) && aboveOf(b, other); }, 2000ms));
+  xcb_destroy_window(probe.Raw(), other);
+  xcb_flush(probe.Raw());
+}
+
+// The open menu, found among Qt's windows.
+QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+TEST_F(ModalTest, TheMenuOpenedOverACharacterStaysAboveIt) {
+  const platform::WindowId w = Character(40, 40, 120);
+  const std::vector<platform::MenuEntry> entries = {
+      {platform::MenuEntry::Kind::Command, "一体", false, 11, {}},
+      {platform::MenuEntry::Kind::Command, "終了", false, 31, {}}};
+  ASSERT_TRUE(Xdotool({"mousemove", "60", "60"}));
+  std::vector<bool> menuAbove;
+  const auto look = [&] {
+    QMenu* menu = OpenMenu();
+    if (menu == nullptr) return;
+    const std::vector<xcb_window_t> stack = probe.Stacking();
+    menuAbove.push_back(StackIndex(stack, static_cast<xcb_window_t>(menu->winId())) >
+                        StackIndex(stack, platform.NativeWindow(w)));
+  };
+  // The character animates meanwhile, and its visibility changes under the menu.
+  const platform::TimerId timer = platform.CreateTimer();
+  recorder.onPress = nullptr;
+  platform.SetTimer(timer, 30, true);
+  later.Run(300, look);
+  later.Run(1300, look);
+  later.Xdotool(1400, {"key", "Escape"});
+  later.Watchdog(6000, &watchdogFired);
+  EXPECT_EQ(platform.PopupMenu(entries), std::nullopt);
+  EXPECT_EQ(menuAbove, (std::vector<bool>{true, true}));
+}
+
+TEST_F(ModalTest, OnlyTheLeftButtonChoosesAMenuItem) {
+  Character(40, 40, 40);
+  const std::vector<platform::MenuEntry> entries = {
+      {platform::MenuEntry::Kind::Command, "一体", false, 11, {}},
+      {platform::MenuEntry::Kind::Command, "終了", false, 31, {}}};
+  ASSERT_TRUE(Xdotool({"mousemove", "60", "60"}));
+  struct Case {
+    QStringList buttons;  // clicked in turn over the first item, then Escape
+    std::optional<int> chosen;
+  };
+  const std::vector<Case> cases = {{{"3", "2"}, std::nullopt}, {{"3", "1"}, 11}};
+  later.Watchdog(15000, &watchdogFired);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons.join(",").toStdString());
+    bool stayedOpen = true;
+    later.Run(400, [&] {
+      QMenu* menu = OpenMenu();
+      if (menu == nullptr) return;
+      const QPoint item = menu->mapToGlobal(menu->actionGeometry(menu->actions().at(0)).center());
+      QStringList steps = {"mousemove", QString::number(item.x()), QString::number(item.y())};
+      for (const QString& button : c.buttons) steps << "sleep" << "0.3" << "click" << button;
+      QProcess::execute("xdotool", steps);
+    });
+    // Still open after the right and middle clicks: only then may Escape close it.
+    later.Run(1600, [&] {
+      stayedOpen = OpenMenu() != nullptr;
+      QProcess::startDetached("xdotool", {"key", "Escape"});
+    });
+    EXPECT_EQ(platform.PopupMenu(entries), c.chosen);
+    if (!c.chosen) {
+      EXPECT_TRUE(stayedOpen);
+    }
+    RunEventsFor(platform, 300ms);
+  }
 }
 
 }  // namespace

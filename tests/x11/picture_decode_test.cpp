@@ -257,6 +257,14 @@ TEST_F(PictureDecodeTest, DecidesTheKindByContentNotByName) {
   const platform::DecodedPicture d = platform.DecodePicture(gifNamedBmp);
   ASSERT_EQ(d.status, DecodeStatus::Ok);
   EXPECT_EQ(d.pixels.at(0), ColorRef(0x00FF00));
+  // Pictures of other kinds are no frames, whatever their names say: the Windows build, which
+  // knows BMP, ICO and GIF by their first bytes, takes none of them either.
+  for (const char* kind : {"PNG", "JPEG", "TIFF", "PPM", "XPM"}) {
+    const std::string file = folder.File(std::string("really-") + kind + ".bmp");
+    ASSERT_TRUE(Convert({"-size", "2x2", "xc:#00FF00", QString(kind) + ":" + QString::fromStdString(file)}))
+        << kind;
+    EXPECT_EQ(platform.DecodePicture(file).status, DecodeStatus::Unreadable) << kind;
+  }
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ TEST(TimerTableTest, ACountdownStartsWhenSwitchedOnOrGivenANewInterval) {
     const std::string what = std::to_string(s.intervalMs) + (s.enabled ? " on" : " off") +
                              " at " + std::to_string(s.atMs);
     ASSERT_EQ(due.has_value(), s.dueMs.has_value()) << what;
-    if (due) EXPECT_EQ(*due, *s.dueMs * kMs) << what;
+    if (due) {
+      EXPECT_EQ(*due, *s.dueMs * kMs) << what;
+    }
   }
 }
 
@@ -71,6 +73,29 @@ TEST(TimerTableTest, DueTimersFireEarliestFirstAndKeepTheirBeat) {
   table.FireDue(400 * kMs);
   EXPECT_EQ(fired, (std::vector<int>{fast, slow}));
   EXPECT_EQ(*table.NextDue(), 430 * kMs);
+}
+
+TEST(TimerTableTest, HeldTimersStandStillAndStartAfreshWhenLetGo) {
+  TimerTable table;
+  std::vector<int> fired;
+  const auto log = [&](int id) { fired.push_back(id); };
+  const int program = table.Create(log, true);
+  const int backend = table.Create(log);
+  const int added = table.Create(log, true);
+  table.Set(program, 50, true, 0);
+  table.Set(backend, 1000, true, 0);
+  table.Hold(true, 10 * kMs);
+  // Only the backend's own timer wakes the program while the others are held, settings made
+  // meanwhile included.
+  table.Set(added, 20, true, 30 * kMs);
+  EXPECT_EQ(*table.NextDue(), 1000 * kMs);
+  table.FireDue(1500 * kMs);
+  EXPECT_EQ(fired, (std::vector<int>{backend}));
+  fired.clear();
+  table.Hold(false, 1900 * kMs);
+  EXPECT_EQ(*table.NextDue(), 1920 * kMs);
+  table.FireDue(1960 * kMs);
+  EXPECT_EQ(fired, (std::vector<int>{added, program}));
 }
 
 TEST(TimerTableTest, TimersDueWithinTheMarginShareAWakeUp) {

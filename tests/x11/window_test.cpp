@@ -245,5 +245,38 @@ TEST_F(WindowTest, TopmostCharactersStayAboveOtherWindows) {
   xcb_flush(probe.Raw());
 }
 
+TEST_F(WindowTest, AnotherProgramsKeepAboveWindowStaysAboveTheCharacters) {
+  const platform::WindowId character = Shown(WindowKind::Character, 1500, 1500, 600, 600);
+  ASSERT_TRUE(platform.SetTopmost(character));
+  Settle();
+  // Another program's window that asks to stay above others, mapped over the character: it
+  // shares the band of the topmost windows, and the character is not raised over it, neither
+  // at once nor by the slow check.
+  const xcb_window_t other = xcb_generate_id(probe.Raw());
+  const std::uint32_t black = 0;
+  xcb_create_window(probe.Raw(), XCB_COPY_FROM_PARENT, other, probe.Root(), 90, 90, 100, 100, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                    &black);
+  const xcb_atom_t keepAbove = probe.Atom("_NET_WM_STATE_ABOVE");
+  xcb_change_property(probe.Raw(), XCB_PROP_MODE_REPLACE, other, probe.Atom("_NET_WM_STATE"),
+                      XCB_ATOM_ATOM, 32, 1, &keepAbove);
+  xcb_map_window(probe.Raw(), other);
+  xcb_flush(probe.Raw());
+  const xcb_window_t ours = platform.NativeWindow(character);
+  bool raised = false;
+  RunEventsUntil(
+      platform,
+      [&] {
+        Settle();
+        const std::vector<xcb_window_t> stack = probe.Stacking();
+        raised = raised || StackIndex(stack, ours) > StackIndex(stack, other);
+        return false;
+      },
+      std::chrono::milliseconds(1600));
+  EXPECT_FALSE(raised) << "the character was raised over a keep-above window";
+  xcb_destroy_window(probe.Raw(), other);
+  xcb_flush(probe.Raw());
+}
+
 }  // namespace
 }  // namespace wisplet::x11test

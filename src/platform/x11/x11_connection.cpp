@@ -89,6 +89,14 @@ Connection::Connection() {
       {"_NET_WM_WINDOW_TYPE", &atoms_._NET_WM_WINDOW_TYPE},
       {"_NET_WM_WINDOW_TYPE_DIALOG", &atoms_._NET_WM_WINDOW_TYPE_DIALOG},
       {"RESOURCE_MANAGER", &atoms_.RESOURCE_MANAGER},
+      {"_NET_CLIENT_LIST", &atoms_._NET_CLIENT_LIST},
+      {"_NET_CLIENT_LIST_STACKING", &atoms_._NET_CLIENT_LIST_STACKING},
+      {"_NET_WM_WINDOW_TYPE_DOCK", &atoms_._NET_WM_WINDOW_TYPE_DOCK},
+      {"_NET_WM_STRUT", &atoms_._NET_WM_STRUT},
+      {"_NET_WM_STRUT_PARTIAL", &atoms_._NET_WM_STRUT_PARTIAL},
+      {"_NET_ACTIVE_WINDOW", &atoms_._NET_ACTIVE_WINDOW},
+      {"_NET_WM_STATE_FULLSCREEN", &atoms_._NET_WM_STATE_FULLSCREEN},
+      {"WM_STATE", &atoms_.WM_STATE},
   };
   std::vector<xcb_intern_atom_cookie_t> cookies;
   for (const Named& n : names)

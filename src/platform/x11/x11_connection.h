@@ -18,6 +18,10 @@ struct Atoms {
              _NET_CURRENT_DESKTOP = 0, _NET_FRAME_EXTENTS = 0, _NET_REQUEST_FRAME_EXTENTS = 0,
              _NET_SUPPORTED = 0, _NET_SUPPORTING_WM_CHECK = 0, _NET_WM_WINDOW_TYPE = 0,
              _NET_WM_WINDOW_TYPE_DIALOG = 0, RESOURCE_MANAGER = 0;
+  // The desktop around the program: panels, the active window, the stacking of clients.
+  xcb_atom_t _NET_CLIENT_LIST = 0, _NET_CLIENT_LIST_STACKING = 0, _NET_WM_WINDOW_TYPE_DOCK = 0,
+             _NET_WM_STRUT = 0, _NET_WM_STRUT_PARTIAL = 0, _NET_ACTIVE_WINDOW = 0,
+             _NET_WM_STATE_FULLSCREEN = 0, WM_STATE = 0;
 };
 
 class Connection {

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QMouseEvent>
 #include <map>
 
 #include "platform/x11/x11_platform.h"
@@ -9,8 +10,21 @@
 namespace wisplet::platform::x11 {
 namespace {
 
+// Items are chosen with the left button only, as with the window system's default menu flags:
+// a release of another button over an item does nothing, and the menu stays open.
+class LeftButtonOnly : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+      return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 void AddEntries(QMenu& menu, const std::vector<MenuEntry>& entries,
-                std::map<const QAction*, int>& commands) {
+                std::map<const QAction*, int>& commands, QObject& filter) {
+  menu.installEventFilter(&filter);
   for (const MenuEntry& entry : entries) {
     const QString caption = QString::fromStdString(entry.caption);
     switch (entry.kind) {
@@ -18,7 +32,7 @@ void AddEntries(QMenu& menu, const std::vector<MenuEntry>& entries,
         menu.addSeparator();
         break;
       case MenuEntry::Kind::Submenu:
-        AddEntries(*menu.addMenu(caption), entry.children, commands);
+        AddEntries(*menu.addMenu(caption), entry.children, commands, filter);
         break;
       case MenuEntry::Kind::Command: {
         QAction* action = menu.addAction(caption);
@@ -39,9 +53,10 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
   // (on Qt's connection) fails while it lasts.
   xcb_ungrab_pointer(connection_->Raw(), XCB_CURRENT_TIME);
   connection_->Sync();
+  LeftButtonOnly filter;
   QMenu menu;
   std::map<const QAction*, int> commands;
-  AddEntries(menu, entries, commands);
+  AddEntries(menu, entries, commands, filter);
   // Like the window system's menu loop, the menu takes the program's mouse input while open.
   EnterModal();
   const QAction* chosen = menu.exec(QCursor::pos());

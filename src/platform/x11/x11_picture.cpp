@@ -63,6 +63,20 @@ std::optional<BmpHeader> ReadBmpHeader(const std::string& path) {
   return header;
 }
 
+// The kind of picture a file holds, by its first bytes, as the window system's picture loader
+// tells them: a BMP, an ICO or a GIF, and nothing else (not a PNG named ".bmp").
+const char* PictureKind(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char m[6] = {};
+  if (!in.read(reinterpret_cast<char*>(m), sizeof m)) return nullptr;
+  if (m[0] == 'B' && m[1] == 'M') return "bmp";
+  if (m[0] == 0 && m[1] == 0 && m[2] == 1 && m[3] == 0) return "ico";
+  if (m[0] == 'G' && m[1] == 'I' && m[2] == 'F' && m[3] == '8' && (m[4] == '7' || m[4] == '9') &&
+      m[5] == 'a')
+    return "gif";
+  return nullptr;
+}
+
 }  // namespace
 
 std::uint32_t OverButtonFace(std::uint32_t argb) {
@@ -124,9 +138,12 @@ DecodedPicture DecodePictureFile(const std::string& path,
     }
     if (bmp->truncated) return result;
   }
-  QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
   // The content decides, as the window system's picture loader does, not the file's name.
-  reader.setDecideFormatFromContent(true);
+  const char* kind = PictureKind(path);
+  if (kind == nullptr) return result;
+  QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())),
+                      QByteArray(kind));
+  reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
   // Qt refuses to allocate more than this for one image, whatever canvas a header declares.
   QImageReader::setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024)));

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,32 +46,36 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
     : connection_(std::make_shared<Connection>()),
       shapes_(*connection_),
       settings_(settings),
-      programFolder_(programFolder.empty() ? host::ExecutableFolder() : std::move(programFolder)) {
+      programFolder_(programFolder.empty() ? host::ExecutableFolder() : std::move(programFolder)),
+      layoutSource_(*connection_) {
   if (!connection_->Ok()) {
     std::fputs("wisplet: cannot open the X display\n", stderr);
     std::_Exit(1);
   }
   xcb_connection_t* c = connection_->Raw();
-  screenWidth_ = connection_->Screen()->width_in_pixels;
-  screenHeight_ = connection_->Screen()->height_in_pixels;
   twipsPerPixel_ = static_cast<float>(1440.0 / LogicalDpi(*connection_));
 
-  // The root tells us of resolution changes (its own configure) and of the work area.
+  // The root tells us of resolution and monitor changes (its own configure, RandR's notices),
+  // of the work area, the active window and the window manager's stacking of its clients.
   const std::uint32_t rootEvents =
       XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, connection_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
+  layoutSource_.SelectEvents();
   // From here on no change of the screen can pass unnoticed.
   connection_->Sync();
+  RefreshLayout();
+  activeStale_ = true;
 
   // A window raised over a character that was partly hidden already changes nothing the
   // character is told of; the slow check finds it all the same.
-  coverCheckTimer_ = timers_.Create([this](int) {
-    if (TopmostCovered()) RaiseTopmost();
-  });
+  coverCheckTimer_ = timers_.Create([this](int) { CheckCover(); });
   // Rides on the characters' wake-ups rather than waking the program itself.
   constexpr int kCoverCheckSlackMs = 250;
   timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
-  lastCoverCheck_.start();
+  coverSoonTimer_ = timers_.Create([this](int id) {
+    timers_.Set(id, 0, false, TimerTable::NowNs());
+    CheckCover();
+  });
 
   // While Qt runs its own loop (a menu, a dialog, a message box), that loop serves our
   // connection and our timers; otherwise the program's loop does, and Qt's loop sleeps.
@@ -140,16 +145,35 @@ bool X11Platform::DispatchEvents(bool readSocket) {
       Configure(move_->window, *w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y);
     }
   }
-  // Characters crossing each other change their visibility many times a second, and a window
-  // manager may answer our raise with one of its own: one look every 100 ms at most.
-  constexpr qint64 kCoverCheckGapMs = 100;
-  if (coverCheckPending_ && lastCoverCheck_.elapsed() >= kCoverCheckGapMs) {
+  // What the events changed is looked at once for the whole batch.
+  if (layoutStale_) {
     handled = true;
-    coverCheckPending_ = false;
-    lastCoverCheck_.restart();
-    if (TopmostCovered()) RaiseTopmost();
+    RefreshLayout();
+  }
+  if (activeStale_) {
+    handled = true;
+    FollowActiveWindow();
   }
   return handled;
+}
+
+void X11Platform::CheckCoverSoon() {
+  if (aside_ || topmostOrder_.empty()) return;
+  // Characters crossing each other change their visibility many times a second, and a window
+  // manager may answer our raise with one of its own: a look every so often at most, yet
+  // soon enough that a window raised over a character leaves it covered for no longer than
+  // one animation frame.
+  const std::int64_t now = TimerTable::NowNs();
+  const std::int64_t waitNs = lastCoverCheckNs_ + kCoverGapNs - now;
+  const int waitMs = waitNs <= 0 ? 1 : static_cast<int>((waitNs + 999'999) / 1'000'000);
+  timers_.Set(coverSoonTimer_, waitMs, true, now);
+  if (modalDepth_ > 0) ArmQtTimer();
+}
+
+void X11Platform::CheckCover() {
+  if (aside_) return;
+  lastCoverCheckNs_ = TimerTable::NowNs();
+  if (const std::optional<xcb_window_t> above = CoveringWindow()) RaiseTopmost(*above);
 }
 
 void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
@@ -175,45 +199,72 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
       break;
     }
     case XCB_CONFIGURE_NOTIFY: {
+      // The root's: a new resolution, or a monitor defined or removed (RandR tells so). The
+      // active window's: it may cover the primary now, or no longer.
       const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-      if (e->window == connection_->Root()) {
-        screenWidth_ = e->width;
-        screenHeight_ = e->height;
-        workAreaStale_ = true;
-      }
+      if (e->window == connection_->Root()) layoutStale_ = true;
+      if (e->window == activeWindow_ && activeWindow_ != 0) activeStale_ = true;
+      break;
+    }
+    case XCB_UNMAP_NOTIFY:
+    case XCB_DESTROY_NOTIFY: {
+      // Both carry the window at the same place.
+      const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+      if (e->window == activeWindow_ && activeWindow_ != 0) activeStale_ = true;
       break;
     }
     case XCB_VISIBILITY_NOTIFY: {
       // Something now hides part of a topmost character: perhaps another program's window.
-      // Characters crossing each other do that all the time; where one of ours overlaps it,
-      // the slow check is left to tell.
+      // Characters crossing each other do that all the time; where one of ours above it
+      // overlaps it, that one explains it. A character hidden in part already is told
+      // nothing new: that is the slow check's to find.
       const auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
       if (e->state == XCB_VISIBILITY_UNOBSCURED) break;
       const auto found = byNative_.find(e->window);
-      if (found != byNative_.end() && !OverlapsOwnWindow(found->second))
-        coverCheckPending_ = true;
+      if (found != byNative_.end() && !CoveredByOwnWindow(found->second)) CheckCoverSoon();
       break;
     }
     case XCB_PROPERTY_NOTIFY: {
       const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
       const Atoms& a = connection_->Atom();
-      if (e->window == connection_->Root() &&
-          (e->atom == a._NET_WORKAREA || e->atom == a._NET_CURRENT_DESKTOP))
-        workAreaStale_ = true;
+      if (e->window == connection_->Root()) {
+        if (e->atom == a._NET_WORKAREA || e->atom == a._NET_CURRENT_DESKTOP ||
+            e->atom == a._NET_CLIENT_LIST)
+          layoutStale_ = true;
+        if (e->atom == a._NET_ACTIVE_WINDOW) activeStale_ = true;
+        // A window manager restacks its clients when one is raised, mapped or activated:
+        // whatever the characters' visibility said, one of them may have come over them.
+        if (e->atom == a._NET_CLIENT_LIST_STACKING || e->atom == a._NET_ACTIVE_WINDOW ||
+            e->atom == a._NET_CLIENT_LIST)
+          CheckCoverSoon();
+      } else if (e->window == activeWindow_ && e->atom == a._NET_WM_STATE) {
+        activeStale_ = true;
+      }
+      if ((e->atom == a._NET_WM_STRUT || e->atom == a._NET_WM_STRUT_PARTIAL) &&
+          std::find(watchedPanels_.begin(), watchedPanels_.end(), e->window) !=
+              watchedPanels_.end())
+        layoutStale_ = true;
       break;
     }
     default:
-      break;  // errors of requests on other programs' windows, and events we do not need
+      // RandR's notices of new outputs, CRTCs and modes; errors of requests on other programs'
+      // windows, and events we do not need.
+      if (layoutSource_.IsRandrEvent(event)) layoutStale_ = true;
+      break;
   }
 }
 
-bool X11Platform::OverlapsOwnWindow(WindowId id) {
+bool X11Platform::CoveredByOwnWindow(WindowId id) {
   const Window* w = Find(id);
   if (w == nullptr) return false;
-  for (const auto& [otherId, other] : windows_) {
-    if (otherId == id || other.xid == 0) continue;
-    if (other.x < w->x + w->width && w->x < other.x + other.width &&
-        other.y < w->y + w->height && w->y < other.y + other.height)
+  // Above it: the characters made topmost after it, as every raise keeps their order.
+  auto it = std::find(topmostOrder_.begin(), topmostOrder_.end(), id);
+  it = it == topmostOrder_.end() ? topmostOrder_.begin() : it + 1;
+  for (; it != topmostOrder_.end(); ++it) {
+    const Window* other = Find(*it);
+    if (other == nullptr || !OnScreen(*other)) continue;
+    if (other->x < w->x + w->width && w->x < other->x + other->width &&
+        other->y < w->y + w->height && w->y < other->y + other->height)
       return true;
   }
   return false;
@@ -236,6 +287,7 @@ void X11Platform::HandlePress(const xcb_button_press_event_t* e) {
   if (e->state & XCB_MOD_MASK_SHIFT) shift |= 1;
   if (e->state & XCB_MOD_MASK_CONTROL) shift |= 2;
   if (e->state & XCB_MOD_MASK_1) shift |= 4;
+  BringToFront(found->second);
   lastPress_ = {found->second, e->root_x, e->root_y};
   if (sink_ != nullptr)
     sink_->OnMouseDown(found->second, button, shift,
@@ -245,12 +297,34 @@ void X11Platform::HandlePress(const xcb_button_press_event_t* e) {
                                           static_cast<double>(twipsPerPixel_)));
 }
 
+void X11Platform::BringToFront(WindowId id) {
+  Window* w = Find(id);
+  if (w == nullptr || !w->topmost || !OnScreen(*w)) return;
+  // The character on top of the others until now: the last of the order, as every raise keeps
+  // the order on the screen.
+  xcb_window_t highest = 0;
+  for (auto it = topmostOrder_.rbegin(); it != topmostOrder_.rend() && highest == 0; ++it) {
+    const Window* other = *it == id ? nullptr : Find(*it);
+    if (other != nullptr && OnScreen(*other)) highest = other->xid;
+  }
+  topmostOrder_.erase(std::remove(topmostOrder_.begin(), topmostOrder_.end(), id),
+                      topmostOrder_.end());
+  topmostOrder_.push_back(id);
+  if (highest == 0) return;
+  const std::uint32_t values[] = {highest, XCB_STACK_MODE_ABOVE};
+  xcb_configure_window(connection_->Raw(), w->xid,
+                       XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+}
+
 // ---- timers
 
 TimerId X11Platform::CreateTimer() {
-  return static_cast<TimerId>(timers_.Create([this](int id) {
-    if (sink_ != nullptr) sink_->OnTimer(static_cast<TimerId>(id));
-  }));
+  // The program's timers stand still while the characters are aside.
+  return static_cast<TimerId>(timers_.Create(
+      [this](int id) {
+        if (sink_ != nullptr) sink_->OnTimer(static_cast<TimerId>(id));
+      },
+      true));
 }
 
 void X11Platform::DestroyTimer(TimerId timer) {
@@ -325,7 +399,8 @@ void X11Platform::Pass(int waitMs) {
   // changes only when Qt code runs on this thread (its passes, our calls into it), and work
   // from its other threads always comes through its wake-up, so the answer is kept until
   // then: asking on every wake-up cost a tenth of the program's time.
-  const bool ask = qtWaitStale_ || now - qtAskedNs_ >= kQtAskGapNs ||
+  const std::int64_t askGapNs = aside_ ? kAsideAskGapNs : kQtAskGapNs;
+  const bool ask = qtWaitStale_ || now - qtAskedNs_ >= askGapNs ||
                    (qtDeadlineNs_ >= 0 && now >= qtDeadlineNs_);
   GMainContext* context = g_main_context_default();
   const bool owner = ask && g_main_context_acquire(context) != 0;
@@ -354,7 +429,7 @@ void X11Platform::Pass(int waitMs) {
   if (qtDeadlineNs_ >= 0) earlier(qtDeadlineNs_);
   // Qt's wait set is asked again at the next wake-up after a while; with nothing else to
   // wake for, the program wakes for that.
-  if (wakeNs < 0) wakeNs = qtAskedNs_ + kQtAskGapNs;
+  if (wakeNs < 0) wakeNs = qtAskedNs_ + askGapNs;
   int timeout = -1;
   if (qtReady) {
     timeout = 0;
@@ -416,35 +491,21 @@ DecodedPicture X11Platform::DecodePicture(const std::string& path) {
 
 // ---- screen and metrics
 
+// "The screen" is the primary monitor, as on Windows.
 float X11Platform::ScreenWidth() {
-  return static_cast<float>(mapping_.ProgramLength(screenWidth_) *
+  return static_cast<float>(mapping_.ProgramLength(layout_.primary.width) *
                             static_cast<double>(twipsPerPixel_));
 }
 
 float X11Platform::ScreenHeight() {
-  return static_cast<float>(mapping_.ProgramLength(screenHeight_) *
+  return static_cast<float>(mapping_.ProgramLength(layout_.primary.height) *
                             static_cast<double>(twipsPerPixel_));
 }
 
-int X11Platform::WorkAreaHeight() {
-  if (workAreaStale_) {
-    workAreaStale_ = false;
-    const Atoms& a = connection_->Atom();
-    const std::vector<std::uint32_t> area =
-        connection_->ReadCardinals(connection_->Root(), a._NET_WORKAREA, XCB_ATOM_CARDINAL);
-    const std::vector<std::uint32_t> desktop = connection_->ReadCardinals(
-        connection_->Root(), a._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
-    std::size_t index = desktop.empty() ? 0 : desktop[0];
-    if (4 * index + 3 >= area.size()) index = 0;
-    workAreaHeight_ = area.size() >= 4 ? static_cast<int>(area[4 * index + 3]) : -1;
-  }
-  return workAreaHeight_ > 0 ? workAreaHeight_ : screenHeight_;
-}
-
 int X11Platform::GetSystemMetrics(int index) {
-  // The floor line is "full-screen client height plus caption": here the work area's height,
-  // with no separate caption.
-  if (index == SM_CYFULLSCREEN) return mapping_.ProgramLength(WorkAreaHeight());
+  // The floor line is "full-screen client height plus caption": here the height of the
+  // primary's work area, with no separate caption.
+  if (index == SM_CYFULLSCREEN) return mapping_.ProgramLength(layout_.FloorHeight());
   return 0;
 }
 

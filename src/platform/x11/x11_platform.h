@@ -5,7 +5,6 @@
 
 #include <xcb/xcb.h>
 
-#include <QElapsedTimer>
 #include <array>
 #include <QMetaObject>
 #include <memory>
@@ -16,7 +15,9 @@
 
 #include "core/desktop_settings.h"
 #include "platform/platform.h"
+#include "platform/monitors.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_layout.h"
 #include "platform/x11/x11_region.h"
 #include "platform/x11/x11_timers.h"
 #include "platform/x11/x11_units.h"
@@ -96,6 +97,10 @@ class X11Platform final : public Platform {
   const Connection& Conn() const { return *connection_; }
   // Where the program's pixels stand on the screen (origin and drawing scale).
   const ScreenMapping& Mapping() const { return mapping_; }
+  // The monitors as last read, in device pixels.
+  const MonitorLayout& Layout() const { return layout_; }
+  // Whether the characters stand aside for a full-screen program in front.
+  bool Aside() const { return aside_; }
   // The X window of a program window; 0 for a hidden one or an unknown id.
   xcb_window_t NativeWindow(WindowId window) const;
   // While Qt runs a loop of its own (the menu, a dialog, a message box) the program's windows
@@ -117,6 +122,7 @@ class X11Platform final : public Platform {
     xcb_window_t xid = 0;  // 0: never shown, no X window
     std::int32_t x = 0, y = 0, width = 0, height = 0;  // the program's pixels (ScreenMapping)
     bool topmost = false;
+    bool shown = false;  // shown by the program; off the screen while the characters are aside
     std::uint16_t unsentConfigure = 0;  // geometry changed since the last flush
     std::shared_ptr<Picture> picture;  // kept so that its pixmap lives while shown
   };
@@ -144,15 +150,33 @@ class X11Platform final : public Platform {
   bool DispatchEvents(bool readSocket);
   void HandleEvent(const xcb_generic_event_t* event);
   void HandlePress(const xcb_button_press_event_t* event);
-  // Whether another shown window of the program overlaps this one where it stands.
-  bool OverlapsOwnWindow(WindowId window);
-  // Whether a window of another program (not a menu or tooltip) stands above a topmost
-  // character: a few round trips, made only when a character's visibility changed and once a
-  // second.
-  bool TopmostCovered();
-  void RaiseTopmost();
+  // A press with any button brings a character in front of the others, as the activation by a
+  // press does on Windows, and gives it the top place in the order the restacks keep.
+  void BringToFront(WindowId window);
+  // Whether a character of the program above this one overlaps it where it stands.
+  bool CoveredByOwnWindow(WindowId window);
+  // Puts the topmost characters, in their order, right above that window (to the top of the
+  // stack for 0).
+  void RaiseTopmost(xcb_window_t above = 0);
+  // The highest window of another program that covers a topmost character and that they
+  // belong above: not a menu or tooltip (override-redirect), not one of the program's own,
+  // not another program's keep-above window; 0 for none. A few round trips.
+  std::optional<xcb_window_t> CoveringWindow();
+  // Whether a top-level window (a window manager's frame, or the client itself) belongs to a
+  // client that stays above others or is one of the program's own.
+  bool LeftAbove(xcb_window_t topLevel);
+  // Whether this window is a character that is to be on the screen now.
+  bool OnScreen(const Window& w) const;
   void EndMove(bool atPointer, int rootX, int rootY);
-  int WorkAreaHeight();
+  // Reads the monitors afresh, moves the origin to the new primary's corner (the windows keep
+  // their places on the screen) and brings back what stood on a monitor that went away.
+  void RefreshLayout();
+  // The full-screen rule: follows the active window's state and place, and steps aside or
+  // comes back when the answer changes.
+  void FollowActiveWindow();
+  bool FullScreenInFront();
+  void StepAside();
+  void ComeBack();
   // Fires the due timers; inside Qt's loop, arms Qt's timer for the next one.
   void FireTimers();
   void ArmQtTimer();
@@ -170,18 +194,32 @@ class X11Platform final : public Platform {
   std::string programFolder_;
   float twipsPerPixel_ = 15;
   ScreenMapping mapping_;
-  int screenWidth_ = 0, screenHeight_ = 0;  // device pixels, kept current by the root's events
-  bool workAreaStale_ = true;
-  int workAreaHeight_ = -1;
+  LayoutSource layoutSource_;
+  MonitorLayout layout_;
+  bool layoutStale_ = false;
+  std::vector<xcb_window_t> watchedPanels_;
+  // The active window whose state and place are followed (0: none), and whether to look again.
+  xcb_window_t activeWindow_ = 0;
+  bool activeStale_ = false;
+  bool aside_ = false;
 
   std::unordered_map<WindowId, Window> windows_;
   std::unordered_map<xcb_window_t, WindowId> byNative_;
   WindowId nextWindow_ = 1;
   std::vector<WindowId> unsentConfigures_;
   std::vector<WindowId> topmostOrder_;  // in the order they were made topmost
-  bool coverCheckPending_ = false;
-  QElapsedTimer lastCoverCheck_;
+  // The slow look, once a second, for what the events cannot tell; and the quick one, soon
+  // after an event that may mean another program's window came over the characters.
   int coverCheckTimer_ = 0;
+  int coverSoonTimer_ = 0;
+  std::int64_t lastCoverCheckNs_ = 0;
+  static constexpr std::int64_t kCoverGapNs = 40'000'000;
+  static constexpr int kCoverCheckMs = 1000;
+  void CheckCoverSoon();
+  void CheckCover();
+  // The top-level windows looked into, and the client found in each (the window itself where
+  // there is no window manager's frame).
+  std::unordered_map<xcb_window_t, xcb_window_t> clientOf_;
 
   // The program's timers and the backend's own, in one table.
   TimerTable timers_;
@@ -202,6 +240,8 @@ class X11Platform final : public Platform {
   bool qtWaitStale_ = true;
   // Asked again at least this often, should Qt have changed its wait set unnoticed.
   static constexpr std::int64_t kQtAskGapNs = 250'000'000;
+  // While the characters are aside the program has nothing to do: it looks at Qt this seldom.
+  static constexpr std::int64_t kAsideAskGapNs = 1'000'000'000;
   std::vector<pollfd> pollFds_;
   // When a pass last looked at the sockets, and how soon a yield looks again.
   std::int64_t lastLookNs_ = 0;

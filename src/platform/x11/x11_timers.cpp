@@ -25,9 +25,10 @@ TimerTable::Entry* TimerTable::Find(int id) {
   return nullptr;
 }
 
-int TimerTable::Create(Callback callback) {
+int TimerTable::Create(Callback callback, bool holdable) {
   Entry e;
   e.id = nextId_++;
+  e.holdable = holdable;
   e.callback = std::move(callback);
   entries_.push_back(std::move(e));
   return entries_.back().id;
@@ -49,6 +50,14 @@ void TimerTable::Set(int id, int intervalMs, bool enabled, std::int64_t nowNs) {
     e->dueNs = nowNs + e->intervalMs * kNsPerMs;
 }
 
+void TimerTable::Hold(bool held, std::int64_t nowNs) {
+  if (held_ == held) return;
+  held_ = held;
+  if (held) return;
+  for (Entry& e : entries_)
+    if (e.holdable && Runs(e)) e.dueNs = nowNs + e.intervalMs * kNsPerMs;
+}
+
 void TimerTable::SetSlack(int id, int slackMs) {
   if (Entry* e = Find(id)) e->slackNs = std::max(0, slackMs) * kNsPerMs;
 }
@@ -57,7 +66,7 @@ std::optional<std::int64_t> TimerTable::NextDue() const {
   std::optional<std::int64_t> next;
   for (const Entry& e : entries_) {
     const std::int64_t latest = e.dueNs + e.slackNs;
-    if (Runs(e) && !e.firing && (!next || latest < *next)) next = latest;
+    if (MayFire(e) && (!next || latest < *next)) next = latest;
   }
   return next;
 }
@@ -67,12 +76,12 @@ void TimerTable::FireDue(std::int64_t nowNs, std::int64_t aheadNs) {
   // what is due is decided first, and each one is looked up again before it fires.
   std::vector<std::pair<std::int64_t, int>> due;
   for (const Entry& e : entries_)
-    if (Runs(e) && !e.firing && e.dueNs <= nowNs + aheadNs) due.emplace_back(e.dueNs, e.id);
+    if (MayFire(e) && e.dueNs <= nowNs + aheadNs) due.emplace_back(e.dueNs, e.id);
   if (due.empty()) return;
   std::sort(due.begin(), due.end());
   for (const auto& [dueNs, id] : due) {
     Entry* e = Find(id);
-    if (e == nullptr || !Runs(*e) || e->firing || e->dueNs != dueNs) continue;
+    if (e == nullptr || !MayFire(*e) || e->dueNs != dueNs) continue;
     const std::int64_t interval = e->intervalMs * kNsPerMs;
     e->dueNs += interval;
     if (e->dueNs <= nowNs) e->dueNs = nowNs + interval;

@@ -14,14 +14,19 @@ class TimerTable {
   // Told the timer's id.
   using Callback = std::function<void(int)>;
 
-  // A new timer, switched off. Ids start at 1 and are never given out twice.
-  int Create(Callback callback);
+  // A new timer, switched off. Ids start at 1 and are never given out twice. A holdable timer
+  // stands still while the table holds (Hold).
+  int Create(Callback callback, bool holdable = false);
   // A timer may be destroyed from its own callback.
   void Destroy(int id);
   // A timer runs while it is enabled with an interval above 0. Switching it on or giving a
   // running timer a new interval starts its countdown at `nowNs`; setting what it has already
   // changes nothing.
   void Set(int id, int intervalMs, bool enabled, std::int64_t nowNs);
+  // While held, the holdable timers neither fire nor wake the program; their settings are
+  // still taken. Let go, each one that runs starts its countdown afresh at `nowNs`.
+  void Hold(bool held, std::int64_t nowNs);
+  bool Held() const { return held_; }
   // How late a timer may fire, so that it can wait for a wake-up that comes anyway rather
   // than cause one (0, the default: on time).
   void SetSlack(int id, int slackMs);
@@ -42,14 +47,17 @@ class TimerTable {
     int intervalMs = 0;
     bool enabled = false;
     bool firing = false;
+    bool holdable = false;
     std::int64_t dueNs = 0;
     std::int64_t slackNs = 0;
     Callback callback;
   };
   Entry* Find(int id);
   bool Runs(const Entry& e) const { return e.enabled && e.intervalMs > 0; }
+  bool MayFire(const Entry& e) const { return Runs(e) && !e.firing && !(held_ && e.holdable); }
 
   std::vector<Entry> entries_;
+  bool held_ = false;
   int nextId_ = 1;
 };
 

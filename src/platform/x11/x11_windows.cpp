@@ -2,6 +2,8 @@
 // backgrounds, the topmost band and the drag loop.
 #include <xcb/shape.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -147,11 +149,17 @@ double X11Platform::Height(WindowId window) {
   return w == nullptr ? 0 : w->height * static_cast<double>(twipsPerPixel_);
 }
 
+bool X11Platform::OnScreen(const Window& w) const {
+  return w.xid != 0 && w.shown && !(aside_ && w.kind == WindowKind::Character);
+}
+
 void X11Platform::ShowWindow(WindowId window) {
   Window* w = Find(window);
   if (w == nullptr || w->xid == 0) return;
+  w->shown = true;
   SendConfigure(*w);  // it appears where it was put, never first at 0, 0
-  xcb_map_window(connection_->Raw(), w->xid);
+  // A character shown while the others stand aside waits with them.
+  if (OnScreen(*w)) xcb_map_window(connection_->Raw(), w->xid);
 }
 
 std::unique_ptr<Region> X11Platform::CreateRegion(const std::uint8_t* record,
@@ -204,6 +212,7 @@ void X11Platform::SetWindowPicture(WindowId window, std::shared_ptr<Picture> pic
 bool X11Platform::SetTopmost(WindowId window) {
   Window* w = Find(window);
   if (w == nullptr || w->xid == 0) return false;
+  w->shown = true;
   if (!w->topmost) {
     w->topmost = true;
     topmostOrder_.push_back(window);
@@ -214,24 +223,27 @@ bool X11Platform::SetTopmost(WindowId window) {
                                  XCB_EVENT_MASK_BUTTON_MOTION |
                                  XCB_EVENT_MASK_VISIBILITY_CHANGE;
     xcb_change_window_attributes(connection_->Raw(), w->xid, XCB_CW_EVENT_MASK, &events);
-    // Once running, setting it again changes nothing.
-    constexpr int kCoverCheckMs = 1000;
-    timers_.Set(coverCheckTimer_, kCoverCheckMs, true, TimerTable::NowNs());
-    if (modalDepth_ > 0) ArmQtTimer();
+    // Once running, setting it again changes nothing; while the characters are aside it
+    // waits for them to come back.
+    if (!aside_) {
+        timers_.Set(coverCheckTimer_, kCoverCheckMs, true, TimerTable::NowNs());
+      if (modalDepth_ > 0) ArmQtTimer();
+    }
   }
   SendConfigure(*w);
+  if (!OnScreen(*w)) return true;
   const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(connection_->Raw(), w->xid, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
   xcb_map_window(connection_->Raw(), w->xid);
   return true;
 }
 
-bool X11Platform::TopmostCovered() {
-  if (topmostOrder_.empty()) return false;
+std::optional<xcb_window_t> X11Platform::CoveringWindow() {
+  if (topmostOrder_.empty() || aside_) return std::nullopt;
   xcb_connection_t* c = connection_->Raw();
   auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
       xcb_query_tree_reply(c, xcb_query_tree(c, connection_->Root()), nullptr), &std::free);
-  if (!tree) return false;
+  if (!tree) return std::nullopt;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());
   // The children come bottom first: everything above the lowest topmost character counts.
@@ -240,29 +252,91 @@ bool X11Platform::TopmostCovered() {
     const auto it = byNative_.find(children[i]);
     if (it == byNative_.end()) continue;
     const Window* w = Find(it->second);
-    if (w != nullptr && w->topmost) lowest = i;
+    if (w != nullptr && w->topmost && OnScreen(*w)) lowest = i;
   }
-  std::vector<xcb_get_window_attributes_cookie_t> cookies;
+  std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> cookies;
   for (int i = lowest + 1; i < count; ++i)
     if (byNative_.count(children[i]) == 0)
-      cookies.push_back(xcb_get_window_attributes(c, children[i]));
-  bool covered = false;
-  for (const xcb_get_window_attributes_cookie_t& cookie : cookies) {
+      cookies.emplace_back(children[i], xcb_get_window_attributes(c, children[i]));
+  std::vector<xcb_window_t> covering;  // bottom first
+  for (const auto& [window, cookie] : cookies) {
     auto a = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>(
         xcb_get_window_attributes_reply(c, cookie, nullptr), &std::free);
     // Menus, tooltips and other programs' popups are meant to be above everything.
-    if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect) covered = true;
+    if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect)
+      covering.push_back(window);
   }
-  return covered;
+  for (auto it = covering.rbegin(); it != covering.rend(); ++it)
+    if (!LeftAbove(*it)) return *it;
+  return std::nullopt;
 }
 
-void X11Platform::RaiseTopmost() {
-  const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
-  // In the order they became topmost, so that their order among themselves stays.
-  for (WindowId id : topmostOrder_)
-    if (const Window* w = Find(id))
+bool X11Platform::LeftAbove(xcb_window_t topLevel) {
+  xcb_connection_t* c = connection_->Raw();
+  const Atoms& a = connection_->Atom();
+  const auto hasWmState = [&](xcb_window_t w) {
+    auto r = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, a.WM_STATE, a.WM_STATE, 0, 1),
+                               nullptr),
+        &std::free);
+    return r && r->type == a.WM_STATE;
+  };
+  // The client is the window the window manager marked with WM_STATE: the top-level window
+  // itself, or one a few frames down inside it.
+  auto found = clientOf_.find(topLevel);
+  if (found == clientOf_.end()) {
+    xcb_window_t client = topLevel;
+    std::vector<xcb_window_t> level = {topLevel};
+    bool done = hasWmState(topLevel);
+    for (int depth = 0; depth < 3 && !done && !level.empty(); ++depth) {
+      std::vector<xcb_window_t> next;
+      for (const xcb_window_t w : level) {
+        auto t = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
+            xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr), &std::free);
+        if (!t) continue;
+        const xcb_window_t* kids = xcb_query_tree_children(t.get());
+        next.insert(next.end(), kids, kids + xcb_query_tree_children_length(t.get()));
+      }
+      for (const xcb_window_t w : next) {
+        if (hasWmState(w)) {
+          client = w;
+          done = true;
+          break;
+        }
+      }
+      level = std::move(next);
+    }
+    // Frames come and go with their clients; the table is a cache, no record.
+    if (clientOf_.size() >= 256) clientOf_.clear();
+    found = clientOf_.emplace(topLevel, client).first;
+  }
+  const xcb_window_t client = found->second;
+  // The program's own dialog and message boxes (Qt's windows).
+  for (const QWidget* widget : QApplication::topLevelWidgets())
+    if (static_cast<xcb_window_t>(widget->internalWinId()) == client) return true;
+  const std::vector<std::uint32_t> states =
+      connection_->ReadCardinals(client, a._NET_WM_STATE, XCB_ATOM_ATOM);
+  return std::find(states.begin(), states.end(), a._NET_WM_STATE_ABOVE) != states.end();
+}
+
+void X11Platform::RaiseTopmost(xcb_window_t above) {
+  // In the order they became topmost, so that their order among themselves stays: each one
+  // goes right above the one before, the first right above the window they belong over.
+  xcb_window_t sibling = above;
+  for (WindowId id : topmostOrder_) {
+    const Window* w = Find(id);
+    if (w == nullptr || !OnScreen(*w)) continue;
+    if (sibling == 0) {
+      const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
       xcb_configure_window(connection_->Raw(), w->xid, XCB_CONFIG_WINDOW_STACK_MODE,
                            &stackAbove);
+    } else {
+      const std::uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
+      xcb_configure_window(connection_->Raw(), w->xid,
+                           XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+      sibling = w->xid;
+    }
+  }
 }
 
 // ---- the drag loop
