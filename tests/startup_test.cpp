@@ -2,6 +2,8 @@
 // files become frames, and when the program ends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "program_fixture.h"
 
 namespace wisplet::testing {
@@ -132,7 +134,11 @@ TEST_F(StartupTest, FrameFilesAreTheListedExtensionsInNameOrderWithoutHiddenOnes
 
 TEST_F(StartupTest, LoadingStopsAtFiftyOneFrames) {
   std::vector<std::string> names;
-  for (int i = 0; i < 60; ++i) names.push_back((i < 10 ? "0" : "") + std::to_string(i) + ".bmp");
+  for (int i = 0; i < 60; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d.bmp", i);
+    names.push_back(name);
+  }
   AddFolder("many", names, 4, 4);
   ASSERT_FALSE(Start());
   EXPECT_EQ(program->gFrameCount, 51);

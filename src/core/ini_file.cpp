@@ -179,7 +179,7 @@ IniText DecodeText(std::string_view bytes) {
     case IniEncoding::Utf16Be: {
       std::string_view units = bytes.substr(2);
       if (units.size() % 2 != 0) {
-        text.oddByte = units.substr(units.size() - 1);
+        text.oddByte.assign(1, units.back());
         units.remove_suffix(1);
       }
       text.body = Utf16ToWtf8(units, text.encoding == IniEncoding::Utf16Be);

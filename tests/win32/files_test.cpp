@@ -151,7 +151,9 @@ TEST(Win32CodePage, ConvertsThroughTheSystemAndRefusesWhatCodePage932CannotHold)
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.utf8;
-    if (c.cp932) EXPECT_EQ(Cp932ToUtf8(*c.cp932), c.utf8);
+    if (c.cp932) {
+      EXPECT_EQ(Cp932ToUtf8(*c.cp932), c.utf8);
+    }
   }
   for (const char* bytes : {"\x80", "\xa0", "\xfd", "\xfe", "\xff", "\x82", "\x82\x20", "a\x80"})
     EXPECT_EQ(Cp932ToUtf8(bytes), std::nullopt) << "byte " << static_cast<int>(bytes[0] & 0xFF);

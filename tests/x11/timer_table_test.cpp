@@ -41,7 +41,9 @@ TEST(TimerTableTest, ACountdownStartsWhenSwitchedOnOrGivenANewInterval) {
     const std::string what = std::to_string(s.intervalMs) + (s.enabled ? " on" : " off") +
                              " at " + std::to_string(s.atMs);
     ASSERT_EQ(due.has_value(), s.dueMs.has_value()) << what;
-    if (due) EXPECT_EQ(*due, *s.dueMs * kMs) << what;
+    if (due) {
+      EXPECT_EQ(*due, *s.dueMs * kMs) << what;
+    }
   }
 }
 
