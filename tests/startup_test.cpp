@@ -46,6 +46,16 @@ TEST_F(StartupTest, StoredFolderIsFoundAtAnyPosition) {
   }
 }
 
+TEST_F(StartupTest, FoldersAreListedByTheirUpperCasedNamesAndTheFirstIsTheDefault) {
+  // Upper-cased, "_old" sorts after every letter, as the folder order on Windows has it.
+  for (const char* name : {"_old", "zed", "Pip", "alpha"}) AddFolder(name, {"a.bmp"});
+  ASSERT_FALSE(Start());
+  ASSERT_EQ(program->menu.mokiniiri.Count(), 4);
+  const char* const expected[] = {"alpha", "Pip", "zed", "_old"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(program->menu.mokiniiri(i).Caption, expected[i]) << i;
+  EXPECT_EQ(program->gCurrentFolder, "alpha");
+}
+
 TEST_F(StartupTest, StoredValuesThatMatchNoFolderFallBackToTheFirst) {
   // Case differs; surrounding spaces are trimmed from the value, so a folder named with a
   // trailing space can never be found by its stored name (Windows allows no such name);
