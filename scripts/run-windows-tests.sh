@@ -5,7 +5,8 @@
 # display of its own. Also builds the release ZIP.
 #   scripts/run-windows-tests.sh            (build folder: build-win; WISPLET_WIN_BUILD to change)
 # Needs the Debian packages g++-mingw-w64-x86-64, wine, wine64, xvfb, fonts-ipafont-gothic,
-# cmake, ninja-build, libgtest-dev (googletest's source in /usr/src/googletest).
+# fonts-ipafont-mincho, fonts-liberation, cmake, ninja-build, libgtest-dev (googletest's source
+# in /usr/src/googletest).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,7 @@ done
 [ -d /usr/src/googletest ] || missing+=("/usr/src/googletest")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "missing: ${missing[*]}" >&2
-  echo "install: apt-get install g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic cmake ninja-build libgtest-dev" >&2
+  echo "install: apt-get install g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation cmake ninja-build libgtest-dev" >&2
   exit 1
 fi
 
@@ -63,13 +64,15 @@ rm -rf "$WINEPREFIX"
 wineboot -i > "$build/wineboot.log" 2>&1
 wineserver -w
 
-# A Japanese font for the captions, and the Japanese faces the program asks for mapped onto it.
+# Japanese fonts for the captions and the dialog, and the faces the program asks for mapped
+# onto fonts of their kind: Gothic faces onto IPA Gothic, Mincho faces onto IPA Mincho.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
-for font in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf; do
+for font in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf \
+            /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf /usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf; do
   if [ -f "$font" ]; then cp "$font" "$fonts/"; fi
 done
-# No Mincho face is installed; a Gothic one still shows the characters. regedit reads UTF-16.
+# regedit reads UTF-16.
 sed 's/$/\r/' << 'REG' | iconv -f UTF-8 -t UTF-16 > "$build/fonts.reg"
 Windows Registry Editor Version 5.00
 
@@ -79,10 +82,11 @@ Windows Registry Editor Version 5.00
 "MS UI Gothic"="IPAPGothic"
 "MS PGothic"="IPAPGothic"
 "MS Gothic"="IPAGothic"
-"ＭＳ Ｐ明朝"="IPAPGothic"
-"ＭＳ 明朝"="IPAGothic"
-"MS PMincho"="IPAPGothic"
-"MS Mincho"="IPAGothic"
+"ＭＳ Ｐ明朝"="IPAPMincho"
+"ＭＳ 明朝"="IPAMincho"
+"MS PMincho"="IPAPMincho"
+"MS Mincho"="IPAMincho"
+"Times New Roman"="Liberation Serif"
 REG
 wine regedit /S "$(winepath -w "$build/fonts.reg")" > /dev/null 2>&1
 wineserver -w
