@@ -29,25 +29,22 @@ fi
 # The Linux half of the settings comparison: the same tool built for this system.
 mkdir -p "$build"
 cmake -S "$root" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DWISPLET_DESKTOP_BACKEND=none > "$build/linux-configure.log" 2>&1 ||
+  -DWISPLET_DESKTOP_BACKEND=none -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF \
+  > "$build/linux-configure.log" 2>&1 ||
   { cat "$build/linux-configure.log"; exit 1; }
 cmake --build "$build/linux" -j "$jobs" --target wisplet_settings_tool
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DWISPLET_TESTS=ON \
   -DWISPLET_LINUX_SETTINGS_TOOL="$build/linux/tests/win32/settings_tool/wisplet_settings_tool"
 cmake --build "$build" -j "$jobs"
 (cd "$build" && cpack -G ZIP > /dev/null)
 ls -l "$build/src/platform/win32/wisplet.exe" "$build"/wisplet-*.zip
 
-# Wine's display: an Xvfb server on a display number nobody uses.
-display=
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > "$build/xvfb.log" 2>&1 &
-xvfb_pid=$!
+# Wine's display: an Xvfb server of its own.
+. "$root/scripts/virtual-display.sh"
+start_virtual_display 1280x1024x24 "$build/xvfb.log"
+xvfb_pid=$virtual_display_pid
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEARCH=win64
@@ -57,8 +54,7 @@ cleanup() {
   kill "$xvfb_pid" 2> /dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+export DISPLAY="$virtual_display"
 
 rm -rf "$WINEPREFIX"
 wineboot -i > "$build/wineboot.log" 2>&1
@@ -96,4 +92,4 @@ wineserver -w
 # hold that test's output open and ctest would wait for them.
 wineserver -p
 wine reg query 'HKCU\Software\Wine' < /dev/null > /dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2 --timeout 600

@@ -113,6 +113,8 @@ pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display) c
   testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();
   options.environment = {"DISPLAY=" + display};
+  if (const std::string runtime = folder.Runtime().EnvironmentEntry(); !runtime.empty())
+    options.environment.push_back(runtime);
   std::vector<std::string> argv = wine_;
   if (UnderWine() && std::getenv("WINEDEBUG") == nullptr)
     options.environment.push_back("WINEDEBUG=-all");
