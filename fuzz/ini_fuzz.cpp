@@ -54,7 +54,9 @@ bool ReadsBackAsWritten(std::string_view v) {
   for (char c : v)
     if (c == '\r' || c == '\n' || c == '\0') return false;
   if (!v.empty() && (IsWhite(v.front()) || IsWhite(v.back()))) return false;
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return false;
+  // The read drops one pair of enclosing quotes of either kind.
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return false;
   return true;
 }
 

@@ -5,7 +5,8 @@
 # display of its own. Also builds the release ZIP.
 #   scripts/run-windows-tests.sh            (build folder: build-win; WISPLET_WIN_BUILD to change)
 # Needs the Debian packages g++-mingw-w64-x86-64, wine, wine64, xvfb, fonts-ipafont-gothic,
-# cmake, ninja-build, libgtest-dev (googletest's source in /usr/src/googletest).
+# fonts-ipafont-mincho, fonts-liberation, cmake, ninja-build, libgtest-dev (googletest's source
+# in /usr/src/googletest).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,32 +22,29 @@ done
 [ -d /usr/src/googletest ] || missing+=("/usr/src/googletest")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "missing: ${missing[*]}" >&2
-  echo "install: apt-get install g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic cmake ninja-build libgtest-dev" >&2
+  echo "install: apt-get install g++-mingw-w64-x86-64 wine wine64 xvfb fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation cmake ninja-build libgtest-dev" >&2
   exit 1
 fi
 
 # The Linux half of the settings comparison: the same tool built for this system.
 mkdir -p "$build"
 cmake -S "$root" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DWISPLET_DESKTOP_BACKEND=none > "$build/linux-configure.log" 2>&1 ||
+  -DWISPLET_DESKTOP_BACKEND=none -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF \
+  > "$build/linux-configure.log" 2>&1 ||
   { cat "$build/linux-configure.log"; exit 1; }
 cmake --build "$build/linux" -j "$jobs" --target wisplet_settings_tool
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DWISPLET_TESTS=ON \
   -DWISPLET_LINUX_SETTINGS_TOOL="$build/linux/tests/win32/settings_tool/wisplet_settings_tool"
 cmake --build "$build" -j "$jobs"
 (cd "$build" && cpack -G ZIP > /dev/null)
 ls -l "$build/src/platform/win32/wisplet.exe" "$build"/wisplet-*.zip
 
-# Wine's display: an Xvfb server on a display number nobody uses.
-display=
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > "$build/xvfb.log" 2>&1 &
-xvfb_pid=$!
+# Wine's display: an Xvfb server of its own.
+. "$root/scripts/virtual-display.sh"
+start_virtual_display 1280x1024x24 "$build/xvfb.log"
+xvfb_pid=$virtual_display_pid
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEARCH=win64
@@ -56,20 +54,21 @@ cleanup() {
   kill "$xvfb_pid" 2> /dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+export DISPLAY="$virtual_display"
 
 rm -rf "$WINEPREFIX"
 wineboot -i > "$build/wineboot.log" 2>&1
 wineserver -w
 
-# A Japanese font for the captions, and the Japanese faces the program asks for mapped onto it.
+# Japanese fonts for the captions and the dialog, and the faces the program asks for mapped
+# onto fonts of their kind: Gothic faces onto IPA Gothic, Mincho faces onto IPA Mincho.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
-for font in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf; do
+for font in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf \
+            /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf /usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf; do
   if [ -f "$font" ]; then cp "$font" "$fonts/"; fi
 done
-# No Mincho face is installed; a Gothic one still shows the characters. regedit reads UTF-16.
+# regedit reads UTF-16.
 sed 's/$/\r/' << 'REG' | iconv -f UTF-8 -t UTF-16 > "$build/fonts.reg"
 Windows Registry Editor Version 5.00
 
@@ -79,10 +78,11 @@ Windows Registry Editor Version 5.00
 "MS UI Gothic"="IPAPGothic"
 "MS PGothic"="IPAPGothic"
 "MS Gothic"="IPAGothic"
-"ＭＳ Ｐ明朝"="IPAPGothic"
-"ＭＳ 明朝"="IPAGothic"
-"MS PMincho"="IPAPGothic"
-"MS Mincho"="IPAGothic"
+"ＭＳ Ｐ明朝"="IPAPMincho"
+"ＭＳ 明朝"="IPAMincho"
+"MS PMincho"="IPAPMincho"
+"MS Mincho"="IPAMincho"
+"Times New Roman"="Liberation Serif"
 REG
 wine regedit /S "$(winepath -w "$build/fonts.reg")" > /dev/null 2>&1
 wineserver -w
@@ -92,4 +92,4 @@ wineserver -w
 # hold that test's output open and ctest would wait for them.
 wineserver -p
 wine reg query 'HKCU\Software\Wine' < /dev/null > /dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure -j 2 --timeout 600
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2 --timeout 600

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and scenario tests, the backend and end-to-end
-# tests under a virtual display, the same tests with sanitizers, the Windows build under Wine,
-# and short fuzzing runs. Installs the Debian packages it needs first.
+# Builds everything and runs every test: a check that the start command and this one share no
+# build, the unit and scenario tests, the backend and end-to-end tests under a virtual display,
+# the same tests with sanitizers, the Windows build under Wine, and short fuzzing runs.
+# Installs the Debian packages it needs first.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -9,22 +10,50 @@ jobs="$(nproc)"
 
 step() { printf '\n==== %s\n' "$*"; }
 
+# Every build folder here is this command's own and every option is given, so that what the
+# start command (or an earlier run with other options) configured never decides what is built.
+linux="$root/build/linux"
+build_linux() {
+  cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWISPLET_DESKTOP_BACKEND=x11 -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF -DWISPLET_FUZZ=OFF \
+    -DWISPLET_BENCH=OFF >/dev/null
+  cmake --build "$linux" -j "$jobs"
+}
+# The number of tests ctest finds in a build folder, of one label if one is given.
+count_tests() {
+  (cd "$1" && ctest -N ${2:+-L "$2"}) | sed -nE 's/^Total Tests: ([0-9]+)$/\1/p'
+}
+
+step "The start command, then this command's build: the tests are all there"
+# The start command without a display, as on a fresh machine; then the Linux build below.
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/scripts/start.sh"
+build_linux
+for label in "" e2e hostile; do
+  found="$(count_tests "$linux" "$label")"
+  if [ "${found:-0}" -eq 0 ]; then
+    echo "The Linux build after the start command has no ${label:-unit or desktop} tests." >&2
+    exit 1
+  fi
+  echo "Tests found${label:+ with the label $label}: $found"
+done
+
 step "Linux build and tests"
-cmake -S "$root" -B "$root/build/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build/linux" -j "$jobs"
-(cd "$root/build/linux" && ctest --output-on-failure -j "$jobs" --timeout 600)
+build_linux
+(cd "$linux" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600)
 
 step "Sanitizer build and tests (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$root/build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DWISPLET_DESKTOP_BACKEND=none -DWISPLET_SANITIZE=ON >/dev/null
+  -DWISPLET_DESKTOP_BACKEND=none -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=ON -DWISPLET_FUZZ=OFF \
+  -DWISPLET_BENCH=OFF >/dev/null
 cmake --build "$root/build/sanitize" -j "$jobs"
 (cd "$root/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" --timeout 900)
+  ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900)
 
 step "The x11 backend's tests with sanitizers (memory errors, undefined behaviour)"
 # Leak checking stays off here: Qt and fontconfig keep their caches for the process's life.
 cmake -S "$root" -B "$root/build/sanitize-x11" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DWISPLET_SANITIZE=ON >/dev/null
+  -DWISPLET_DESKTOP_BACKEND=x11 -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=ON -DWISPLET_FUZZ=OFF \
+  -DWISPLET_BENCH=OFF >/dev/null
 cmake --build "$root/build/sanitize-x11" -j "$jobs" --target wisplet_x11_tests
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "$root/build/sanitize-x11/tests/x11/wisplet_x11_tests"
@@ -40,12 +69,14 @@ if [ -x "$root/scripts/run-windows-tests.sh" ]; then
   "$root/scripts/run-windows-tests.sh"
 
   step "End-to-end tests against wisplet.exe under Wine"
-  # The same desktop checks as for the Linux build, each on an Xvfb of its own. The dialog's
-  # case under a window manager is left out: there Wine's menus get no keyboard focus.
+  # The same desktop checks as for the Linux build, each on an Xvfb of its own, from the
+  # Linux build made above. The dialog's case under a window manager is left out: there
+  # Wine's menus get no keyboard focus.
+  e2e="$linux/tests/e2e/wisplet_e2e_tests"
+  [ -x "$e2e" ] || { echo "The Linux build made no end-to-end tests: $e2e" >&2; exit 1; }
   wine_e2e() {
     WISPLET_E2E_EXE="$WISPLET_WIN_BUILD/src/platform/win32/wisplet.exe" WISPLET_E2E_WINE=wine \
-      WINEPREFIX="$WISPLET_WIN_BUILD/wineprefix" WINEDEBUG=-all \
-      "$root/build/linux/tests/e2e/wisplet_e2e_tests" "$@"
+      WINEPREFIX="$WISPLET_WIN_BUILD/wineprefix" WINEDEBUG=-all "$e2e" "$@"
   }
   log="$root/build/wine-e2e.log"
   if ! wine_e2e --gtest_filter='-*icewm*' 2>&1 | tee "$log"; then
@@ -56,6 +87,8 @@ if [ -x "$root/scripts/run-windows-tests.sh" ]; then
     echo "Running the failed cases once more: $failed"
     wine_e2e --gtest_filter="$failed"
   fi
+  # A run that found no test would pass above.
+  grep -qE '^\[  PASSED  \] [1-9]' "$log" || { echo "No end-to-end test ran under Wine." >&2; exit 1; }
 fi
 
 step "All tests passed"

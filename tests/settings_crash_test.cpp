@@ -100,8 +100,14 @@ TEST(SettingsCrash, TwoWritersAtOnceNeverMixTheirFiles) {
   const fs::path folder = pattern;
   const std::string path = (folder / "WISPLET.ini").string();
   const std::string temp = host::TempPathFor(path);
-  const std::string values[2][2] = {{"1" + std::string(900, 'a'), "3" + std::string(1500, 'b')},
-                                    {"静止" + std::string(1100, 'c'), "浮遊" + std::string(600, 'd')}};
+  // A word and a long run of one letter. Appended, not prepended: GCC 12 warns falsely
+  // (-Wrestrict) about a literal put before a string.
+  const auto value = [](std::string word, std::size_t length, char letter) {
+    word.append(length, letter);
+    return word;
+  };
+  const std::string values[2][2] = {{value("1", 900, 'a'), value("3", 1500, 'b')},
+                                    {value("静止", 1100, 'c'), value("浮遊", 600, 'd')}};
   std::ofstream(path, std::ios::binary) << RealisticFile();
   ASSERT_TRUE(IniWrite(path, "Char", "Count", values[0][0]));
   ASSERT_TRUE(IniWrite(path, "Move", "Mode", values[1][0]));

@@ -43,6 +43,8 @@ TEST_F(SpawnerTest, EachSettingIsNormalisedMarkedAndWrittenBack) {
       {"Move", "浮遊", "浮遊", 2},    {"Move", "跳ねる ", "跳ねる", 3}, {"Move", "jump", "静止", 0},
       {"Location", "乱数", "乱数", 1}, {"Location", "中央", "中心", 0},
       {"Anim", "遅い", "遅い", 0},    {"Anim", "速い", "速い", 2},   {"Anim", "fast", "普通", 1},
+      // The reader drops one pair of enclosing quotes; a lone one stays and is refused.
+      {"Move", "'跳ねる'", "跳ねる", 3}, {"Move", "'跳ねる", "静止", 0}, {"Char", "\"3\"", "3", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " '" + c.stored + "'");

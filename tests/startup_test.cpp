@@ -2,6 +2,8 @@
 // files become frames, and when the program ends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "program_fixture.h"
 
 namespace wisplet::testing {
@@ -42,6 +44,16 @@ TEST_F(StartupTest, StoredFolderIsFoundAtAnyPosition) {
     EXPECT_EQ(p.menu.mokiniiri(p.menu.mokiniiri.Marked()).Caption, stored);
     EXPECT_EQ(ReadAppSetting(other.Path(), "Setting", "Folder"), stored);
   }
+}
+
+TEST_F(StartupTest, FoldersAreListedByTheirUpperCasedNamesAndTheFirstIsTheDefault) {
+  // Upper-cased, "_old" sorts after every letter, as the folder order on Windows has it.
+  for (const char* name : {"_old", "zed", "Pip", "alpha"}) AddFolder(name, {"a.bmp"});
+  ASSERT_FALSE(Start());
+  ASSERT_EQ(program->menu.mokiniiri.Count(), 4);
+  const char* const expected[] = {"alpha", "Pip", "zed", "_old"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(program->menu.mokiniiri(i).Caption, expected[i]) << i;
+  EXPECT_EQ(program->gCurrentFolder, "alpha");
 }
 
 TEST_F(StartupTest, StoredValuesThatMatchNoFolderFallBackToTheFirst) {
@@ -132,7 +144,11 @@ TEST_F(StartupTest, FrameFilesAreTheListedExtensionsInNameOrderWithoutHiddenOnes
 
 TEST_F(StartupTest, LoadingStopsAtFiftyOneFrames) {
   std::vector<std::string> names;
-  for (int i = 0; i < 60; ++i) names.push_back((i < 10 ? "0" : "") + std::to_string(i) + ".bmp");
+  for (int i = 0; i < 60; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d.bmp", i);
+    names.push_back(name);
+  }
   AddFolder("many", names, 4, 4);
   ASSERT_FALSE(Start());
   EXPECT_EQ(program->gFrameCount, 51);

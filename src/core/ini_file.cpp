@@ -179,7 +179,7 @@ IniText DecodeText(std::string_view bytes) {
     case IniEncoding::Utf16Be: {
       std::string_view units = bytes.substr(2);
       if (units.size() % 2 != 0) {
-        text.oddByte = units.substr(units.size() - 1);
+        text.oddByte.assign(1, units.back());
         units.remove_suffix(1);
       }
       text.body = Utf16ToWtf8(units, text.encoding == IniEncoding::Utf16Be);
@@ -474,7 +474,9 @@ std::string IniReadText(std::string_view fileBytes, std::string_view section,
   IniLookup found = FindKey(text.body, *sectionF, *keyF, DoubleByte(text.encoding));
   if (!found.keyFound) return {};
   std::string_view value = found.key.value;
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+  // One pair of enclosing quotes goes, double or single, as the profile functions drop them.
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
     value = value.substr(1, value.size() - 2);
   // The profile functions hand the value over as a C string.
   value = value.substr(0, value.find('\0'));

@@ -57,7 +57,9 @@ MenuEntry Command(const std::string& caption, int command, bool checked = false)
 MenuEntry Separator() {
   MenuEntry entry;
   entry.kind = MenuEntry::Kind::Separator;
-  entry.caption = "-";
+  // Moved in, not assigned from the literal: GCC 12 warns falsely (-Wrestrict) about copying
+  // a literal into the empty caption of a new entry.
+  entry.caption = std::string("-");
   return entry;
 }
 

@@ -114,6 +114,8 @@ pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display,
   testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();
   if (!display.empty()) options.environment = {"DISPLAY=" + display};
+  if (const std::string runtime = folder.Runtime().EnvironmentEntry(); !runtime.empty())
+    options.environment.push_back(runtime);
   std::vector<std::string> argv = wine_;
   if (UnderWine() && std::getenv("WINEDEBUG") == nullptr)
     options.environment.push_back("WINEDEBUG=-all");

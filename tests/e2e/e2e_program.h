@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e_pictures.h"
+#include "test_runtime_folder.h"
 
 namespace wisplet::e2e {
 
@@ -52,9 +53,12 @@ class ProgramFolder {
   // Every file under the folder with its contents and time of change.
   std::map<std::string, FileState> Files() const;
   void CopyFolderFrom(const std::filesystem::path& source, const std::string& as) const;
+  // Qt's runtime folder for the program started here, where the test's environment has none.
+  const testsupport::RuntimeFolder& Runtime() const { return runtime_; }
 
  private:
   std::filesystem::path path_;
+  testsupport::RuntimeFolder runtime_;
 };
 
 // How the program is started: the native executable by default; the Windows build under Wine

@@ -2,6 +2,7 @@
 #include "e2e_shape.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace wisplet::e2e {
 
@@ -25,11 +26,10 @@ std::string Mask::Drawing() const {
 }
 
 std::string Describe(const std::vector<Rect>& rects) {
-  std::string s;
+  std::ostringstream s;
   for (const Rect& r : rects)
-    s += "(" + std::to_string(r.x) + "," + std::to_string(r.y) + ")-(" +
-         std::to_string(r.x + r.width) + "," + std::to_string(r.y + r.height) + ") ";
-  return s.empty() ? "none" : s;
+    s << "(" << r.x << "," << r.y << ")-(" << r.x + r.width << "," << r.y + r.height << ") ";
+  return rects.empty() ? "none" : s.str();
 }
 
 }  // namespace wisplet::e2e

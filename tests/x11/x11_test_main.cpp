@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "test_display.h"
+#include "test_runtime_folder.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   }
   // Qt, the backend and the tests' probes all connect to it without being told.
   setenv("DISPLAY", display.Name().c_str(), 1);
+  const wisplet::testsupport::RuntimeFolder runtime;
+  runtime.Export();
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   int result = 0;

@@ -16,8 +16,8 @@ std::string ExecutableFolder();
 std::string ExecutablePath();
 #endif
 
-// Full paths of the subfolders of folder, hidden ones left out, in ascending name order:
-// without regard to case, then exactly. A missing or unreadable folder gives an empty list.
+// Full paths of the subfolders of folder, hidden ones left out, in the order of their names
+// by FolderNameBefore. A missing or unreadable folder gives an empty list.
 std::vector<std::string> ListSubfolders(const std::string& folder);
 
 // Names of the regular files of folder whose names end in one of the extensions of a pattern
@@ -30,6 +30,9 @@ std::uint64_t ClockTicks();
 
 // Helpers shared by the listings of every system.
 bool MatchesPatternList(const std::string& name, const std::string& patterns);
-void SortNames(std::vector<std::string>& names);
+// Frame files: ascending name order, ASCII letters without regard to case, then exactly.
+void SortFileNames(std::vector<std::string>& names);
+// Folders: by FolderNameBefore (folder_order.h).
+void SortFolderNames(std::vector<std::string>& names);
 
 }  // namespace wisplet::host

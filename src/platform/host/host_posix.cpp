@@ -16,8 +16,8 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// Lists the entries of folder for which keep(fullPath, stat) holds; hidden names (a leading
-// dot) are never listed.
+// Lists the entries of folder for which keep(name, stat) holds, in no particular order; hidden
+// names (a leading dot) are never listed.
 template <typename Keep>
 std::vector<std::string> ListEntries(const std::string& folder, Keep keep) {
   std::vector<std::string> names;
@@ -31,7 +31,6 @@ std::vector<std::string> ListEntries(const std::string& folder, Keep keep) {
     if (keep(name, st)) names.push_back(name);
   }
   closedir(dir);
-  SortNames(names);
   return names;
 }
 
@@ -55,14 +54,18 @@ std::string ExecutableFolder() {
 std::vector<std::string> ListSubfolders(const std::string& folder) {
   std::vector<std::string> names = ListEntries(
       folder, [](const std::string&, const struct stat& st) { return S_ISDIR(st.st_mode); });
+  SortFolderNames(names);
   for (std::string& name : names) name = Join(folder, name);
   return names;
 }
 
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& patterns) {
-  return ListEntries(folder, [&](const std::string& name, const struct stat& st) {
-    return S_ISREG(st.st_mode) && MatchesPatternList(name, patterns);
-  });
+  std::vector<std::string> names =
+      ListEntries(folder, [&](const std::string& name, const struct stat& st) {
+        return S_ISREG(st.st_mode) && MatchesPatternList(name, patterns);
+      });
+  SortFileNames(names);
+  return names;
 }
 
 std::uint64_t ClockTicks() {

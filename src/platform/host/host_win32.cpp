@@ -16,8 +16,8 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-// Lists the entries of folder for which keep(name, attributes) holds. Hidden and system
-// entries are never listed, nor "." and "..".
+// Lists the entries of folder for which keep(name, attributes) holds, in the order the file
+// system gives. Hidden and system entries are never listed, nor "." and "..".
 template <typename Keep>
 std::vector<std::string> ListEntries(const std::string& folder, Keep keep) {
   std::vector<std::string> names;
@@ -35,7 +35,6 @@ std::vector<std::string> ListEntries(const std::string& folder, Keep keep) {
     if (keep(utf8, data.dwFileAttributes)) names.push_back(std::move(utf8));
   } while (FindNextFileW(find, &data));
   FindClose(find);
-  SortNames(names);
   return names;
 }
 
@@ -65,14 +64,19 @@ std::vector<std::string> ListSubfolders(const std::string& folder) {
   std::vector<std::string> names = ListEntries(folder, [](const std::string&, DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   });
+  // NTFS lists in this order already; other file systems (FAT) list in the order of creation.
+  SortFolderNames(names);
   for (std::string& name : names) name = Join(folder, name);
   return names;
 }
 
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& patterns) {
-  return ListEntries(folder, [&](const std::string& name, DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && MatchesPatternList(name, patterns);
-  });
+  std::vector<std::string> names =
+      ListEntries(folder, [&](const std::string& name, DWORD attributes) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && MatchesPatternList(name, patterns);
+      });
+  SortFileNames(names);
+  return names;
 }
 
 std::uint64_t ClockTicks() {

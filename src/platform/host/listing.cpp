@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/host/folder_order.h"
+
 namespace wisplet::host {
 namespace {
 
@@ -35,7 +37,7 @@ bool MatchesPatternList(const std::string& name, const std::string& patterns) {
   return false;
 }
 
-void SortNames(std::vector<std::string>& names) {
+void SortFileNames(std::vector<std::string>& names) {
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -46,6 +48,11 @@ void SortNames(std::vector<std::string>& names) {
     if (a.size() != b.size()) return a.size() < b.size();
     return a < b;
   });
+}
+
+void SortFolderNames(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return FolderNameBefore(a, b); });
 }
 
 }  // namespace wisplet::host

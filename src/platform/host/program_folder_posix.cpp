@@ -73,7 +73,7 @@ std::vector<std::string> SharedFiles(const std::string& folder) {
     if (fstatat(dir.get(), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
       files.push_back(name);
   }
-  SortNames(files);
+  SortFileNames(files);
   return files;
 }
 

@@ -26,30 +26,48 @@ QColor FromColorRef(std::uint32_t bgr) {
                 static_cast<int>((bgr >> 16) & 0xff));
 }
 
-// The Windows faces the dialog names, mapped to the metric-alike IPA fonts (Debian's
-// fonts-ipafont) so that its lines fit their labels as they do on Windows.
+// A Windows face the dialog names, and the Debian fonts of the same kind that stand in for it,
+// best first: metric-alike ones (fonts-ipafont, fonts-liberation) before the rest, so that
+// the dialog's lines fit their labels as they do on Windows.
+struct WindowsFace {
+  const char* face;
+  QFont::StyleHint kind;  // what fontconfig falls back to where none of them is installed
+  std::array<const char*, 3> substitutes;
+};
+
+constexpr WindowsFace kWindowsFaces[] = {
+    {"ＭＳ Ｐゴシック", QFont::SansSerif, {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP"}},
+    {"MS PGothic", QFont::SansSerif, {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP"}},
+    {"ＭＳ ゴシック", QFont::SansSerif, {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP"}},
+    {"MS Gothic", QFont::SansSerif, {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP"}},
+    {"ＭＳ Ｐ明朝", QFont::Serif, {"IPAPMincho", "IPAMincho", "Noto Serif CJK JP"}},
+    {"MS PMincho", QFont::Serif, {"IPAPMincho", "IPAMincho", "Noto Serif CJK JP"}},
+    {"ＭＳ 明朝", QFont::Serif, {"IPAMincho", "IPAPMincho", "Noto Serif CJK JP"}},
+    {"MS Mincho", QFont::Serif, {"IPAMincho", "IPAPMincho", "Noto Serif CJK JP"}},
+    {"Times New Roman", QFont::Serif, {"Liberation Serif", "Tinos", "DejaVu Serif"}},
+};
+
+const WindowsFace* FindWindowsFace(const QString& face) {
+  for (const WindowsFace& f : kWindowsFaces) {
+    if (face == QString::fromUtf8(f.face)) return &f;
+  }
+  return nullptr;
+}
+
 void SubstituteWindowsFaces() {
-  const struct {
-    const char* face;
-    QStringList substitutes;
-  } faces[] = {
-      {"ＭＳ Ｐゴシック", {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP"}},
-      {"MS PGothic", {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP"}},
-      {"ＭＳ ゴシック", {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP"}},
-      {"MS Gothic", {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP"}},
-      {"ＭＳ Ｐ明朝", {"IPAPMincho", "IPAPGothic", "Noto Serif CJK JP"}},
-      {"MS PMincho", {"IPAPMincho", "IPAPGothic", "Noto Serif CJK JP"}},
-      {"ＭＳ 明朝", {"IPAMincho", "IPAGothic", "Noto Serif CJK JP"}},
-      {"MS Mincho", {"IPAMincho", "IPAGothic", "Noto Serif CJK JP"}},
-  };
-  for (const auto& f : faces) {
+  for (const WindowsFace& f : kWindowsFaces) {
     const QString face = QString::fromUtf8(f.face);
-    if (QFont::substitutes(face).isEmpty()) QFont::insertSubstitutions(face, f.substitutes);
+    if (!QFont::substitutes(face).isEmpty()) continue;  // the user's own choice stays
+    QStringList substitutes;
+    for (const char* s : f.substitutes) substitutes << QString::fromUtf8(s);
+    QFont::insertSubstitutions(face, substitutes);
   }
 }
 
 QFont FontOf(const DialogFont& font) {
-  QFont f(QString::fromStdString(font.face));
+  const QString face = QString::fromStdString(font.face);
+  QFont f(face);
+  if (const WindowsFace* known = FindWindowsFace(face)) f.setStyleHint(known->kind);
   if (font.points > 0) f.setPointSizeF(font.points);
   f.setBold(font.bold);
   return f;
@@ -83,6 +101,7 @@ ModelDialog::ModelDialog(const DialogModel& model, double twipsPerPixel)
     switch (control.kind) {
       case DialogControl::Kind::Image: {
         auto* image = new QLabel(this);
+        image->setObjectName(QString::fromStdString(control.name));
         image->setPixmap(QPixmap::fromImage(BuiltinImage(BuiltinPicture::ProgramIcon)));
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         image->setGeometry(place);
@@ -90,6 +109,7 @@ ModelDialog::ModelDialog(const DialogModel& model, double twipsPerPixel)
       }
       case DialogControl::Kind::Label: {
         auto* label = new QLabel(QString::fromStdString(control.text), this);
+        label->setObjectName(QString::fromStdString(control.name));
         label->setFont(FontOf(control.font));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
@@ -99,6 +119,7 @@ ModelDialog::ModelDialog(const DialogModel& model, double twipsPerPixel)
       }
       case DialogControl::Kind::Button: {
         auto* button = new QPushButton(QString::fromStdString(control.text), this);
+        button->setObjectName(QString::fromStdString(control.name));
         button->setFont(FontOf(control.font));
         button->setGeometry(place);
         button->setAutoDefault(false);

@@ -13,7 +13,8 @@ namespace wisplet::platform::x11 {
 class X11Platform;
 
 // The dialog window itself: Enter presses the default button, Esc does nothing, the title
-// bar's close button closes it when the model allows it.
+// bar's close button closes it when the model allows it. Each control's widget carries the
+// control's name ("Label2(0)") as its object name.
 class ModelDialog : public QDialog {
  public:
   ModelDialog(const DialogModel& model, double twipsPerPixel);
