@@ -153,6 +153,51 @@ TEST_F(StartupTest, FramesBeyondTheFrameTablesPixelBudgetAreSkipped) {
   EXPECT_EQ(program->frameTablePixels, kMaxFrameTablePixels);
 }
 
+TEST_F(StartupTest, FramesWhoseSideIsTooLargeOnceDrawnAtTheScaleAreSkipped) {
+  // At each scale the widest frame drawn within 8,192 pixels stays and one pixel more is
+  // skipped, across as down; the frame after them still loads.
+  for (const int scale : {1, 2, 3, 4}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    TempFolder other;
+    fake::FakePlatform local;
+    local.SetProgramFolder(other.Path());
+    local.SetDrawingScale(scale);
+    const int fits = 8192 / scale;
+    const struct {
+      const char* name;
+      int width, height;
+    } frames[] = {{"1.bmp", fits, 1}, {"2.bmp", fits + 1, 1}, {"3.bmp", 1, fits + 1},
+                  {"4.bmp", 1, fits}, {"5.bmp", 3, 2}};
+    for (const auto& f : frames) {
+      const auto path = other.Fs() / "c" / f.name;
+      WriteFile(path, "x");
+      local.RegisterPicture(path.string(), f.width, f.height,
+                            Picture(f.width, f.height, 0, 0, f.width, f.height));
+    }
+    Program p(local);
+    ASSERT_FALSE(local.Run([&] { p.Start(); }));
+    ASSERT_EQ(p.gFrameCount, 3);
+    EXPECT_EQ(p.gFrameWidth[0], fits * 15);
+    EXPECT_EQ(p.gFrameHeight[1], fits * 15);
+    EXPECT_EQ(p.gFrameWidth[2], 3 * 15);
+    EXPECT_EQ(p.frameTablePixels, (2LL * fits + 6) * scale * scale);
+  }
+}
+
+TEST_F(StartupTest, ThePixelBudgetCountsFramesAsDrawnAtTheScale) {
+  // At scale 4 a frame of 1024 x 512 is drawn as 8,388,608 pixels: four fill the budget.
+  fake.SetDrawingScale(4);
+  std::filesystem::create_directories(dir.Fs() / "big");
+  const int w = 1024, h = 512;
+  for (int i = 0; i < 5; ++i) {
+    AddFrame("big", std::to_string(i) + ".bmp", w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, kKey));
+  }
+  AddFrame("big", "9.bmp", 1, 1, Picture(1, 1, 0, 0, 1, 1));
+  ASSERT_FALSE(Start());
+  EXPECT_EQ(program->gFrameCount, 4);
+  EXPECT_EQ(program->frameTablePixels, kMaxFrameTablePixels);
+}
+
 TEST_F(StartupTest, FrameSizeIsPixelsTimesTwipsPerPixel) {
   fake.SetTwipsPerPixel(15, 12);
   AddFolder("f", {"a.bmp"}, 32, 33);

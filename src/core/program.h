@@ -21,8 +21,9 @@ namespace wisplet {
 class frmView;
 
 inline constexpr int kMaxFrames = 51;
-// The pixels all frames of a folder may hold together (128 MB of 32-bit pixels): frames beyond
-// it are skipped, so that a folder of files declaring huge canvases cannot eat the machine.
+// The pixels all frames of a folder may hold together as drawn, at the platform's drawing scale
+// (128 MB of 32-bit pixels): frames beyond it are skipped, so that a folder of files declaring
+// huge canvases cannot eat the machine.
 inline constexpr std::int64_t kMaxFrameTablePixels = 33554432;
 inline constexpr const char* kFramePattern = "*.ico;*.bmp;*.gif";
 inline constexpr const char* kMessageTitle = "WISPLET";
@@ -86,7 +87,8 @@ class Program : public platform::EventSink {
   std::string gCharCountText;
   std::string gCurrentFolder;
   std::int32_t gFrameCount = 0;
-  std::int64_t frameTablePixels = 0;  // pixels of the frames loaded since gFrameCount was 0
+  // Pixels, as drawn, of the frames loaded since gFrameCount was 0.
+  std::int64_t frameTablePixels = 0;
   std::array<std::int32_t, kMaxFrames> gFrameWidth{};
   std::array<std::int32_t, kMaxFrames> gFrameHeight{};
   std::unique_ptr<std::array<FrameRegionRecord, kMaxFrames>> gFrameRegionStore;

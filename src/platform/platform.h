@@ -197,6 +197,10 @@ class Platform {
   virtual float TwipsPerPixelX() = 0;
   virtual float TwipsPerPixelY() = 0;
   virtual int GetSystemMetrics(int index) = 0;  // pixels
+  // How many device pixels a side of each of the program's pixels takes on the screen, fixed
+  // at start-up: 1, or 2 to 4 on a high-DPI screen, where every frame is drawn that much larger.
+  // The limits on frame files count the pixels as drawn.
+  virtual int DrawingScale() { return 1; }
 
   // ---- files and folders (UTF-8 paths with the platform's separator)
   // The folder of the executable, without a trailing separator unless it is a root folder.

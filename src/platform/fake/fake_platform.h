@@ -68,6 +68,8 @@ class FakePlatform : public platform::Platform {
   void SetScreenPixels(int width, int height) { screenW_ = width; screenH_ = height; }
   void SetTwipsPerPixel(float x, float y) { tppX_ = x; tppY_ = y; }
   void SetSystemMetric(int index, int value) { metrics_[index] = value; }
+  // The scale a high-DPI backend would draw at; the fake itself records pixels unscaled.
+  void SetDrawingScale(int scale) { drawingScale_ = scale; }
   // Decoding returns these pixels (0x00BBGGRR) for path; any other path fails to decode.
   void RegisterPicture(const std::string& path, int width, int height,
                        std::vector<std::uint32_t> pixels);
@@ -160,6 +162,7 @@ class FakePlatform : public platform::Platform {
   float TwipsPerPixelX() override { return tppX_; }
   float TwipsPerPixelY() override { return tppY_; }
   int GetSystemMetrics(int index) override;
+  int DrawingScale() override { return drawingScale_; }
   std::string ProgramFolder() override { return programFolder_; }
   std::vector<std::string> ListSubfolders(const std::string& folder) override;
   std::vector<std::string> ListFiles(const std::string& folder, const std::string& patterns) override;
@@ -212,6 +215,7 @@ class FakePlatform : public platform::Platform {
   int screenW_ = 1024, screenH_ = 768;
   float tppX_ = 15, tppY_ = 15;
   int dialogFrameW_ = 0, dialogFrameH_ = 0;
+  int drawingScale_ = 1;
   int modalDepth_ = 0;
   int runDepth_ = 0;
   bool ended_ = false;
