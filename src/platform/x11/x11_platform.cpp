@@ -50,7 +50,12 @@ X11Platform::X11Platform(const DesktopSettings& settings)
   xcb_connection_t* c = connection_->Raw();
   screenWidth_ = connection_->Screen()->width_in_pixels;
   screenHeight_ = connection_->Screen()->height_in_pixels;
-  twipsPerPixel_ = static_cast<float>(1440.0 / LogicalDpi(*connection_));
+  // On a high-DPI screen the program sees the screen of a 96-DPI desktop, each of its pixels
+  // drawn as scale x scale device pixels; at scale 1 it sees the device pixels themselves.
+  const double dpi = LogicalDpi(*connection_);
+  deviceTwipsPerPixel_ = static_cast<float>(1440.0 / dpi);
+  mapping_.scale = ChooseDrawingScale(settings_, dpi);
+  twipsPerPixel_ = mapping_.scale >= 2 ? 15.0f : deviceTwipsPerPixel_;
 
   // The root tells us of resolution changes (its own configure) and of the work area.
   const std::uint32_t rootEvents =
@@ -408,7 +413,7 @@ void X11Platform::EndProgram() {
 
 DecodedPicture X11Platform::DecodePicture(const std::string& path) {
   QtMayHaveChanged();
-  return DecodePictureFile(path, connection_);
+  return DecodePictureFile(path, connection_, mapping_.scale);
 }
 
 // ---- screen and metrics

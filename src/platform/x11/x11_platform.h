@@ -79,6 +79,7 @@ class X11Platform final : public Platform {
   float TwipsPerPixelX() override { return twipsPerPixel_; }
   float TwipsPerPixelY() override { return twipsPerPixel_; }
   int GetSystemMetrics(int index) override;
+  int DrawingScale() override { return mapping_.scale; }
 
   std::string ProgramFolder() override;
   std::vector<std::string> ListSubfolders(const std::string& folder) override;
@@ -94,6 +95,9 @@ class X11Platform final : public Platform {
   const Connection& Conn() const { return *connection_; }
   // Where the program's pixels stand on the screen (origin and drawing scale).
   const ScreenMapping& Mapping() const { return mapping_; }
+  // Twips per device pixel at the desktop's own DPI, whatever the drawing scale: Qt draws the
+  // menu and the dialog at that DPI, so their insides are laid out by it.
+  float DeviceTwipsPerPixel() const { return deviceTwipsPerPixel_; }
   // The X window of a program window; 0 for a hidden one or an unknown id.
   xcb_window_t NativeWindow(WindowId window) const;
   // While Qt runs a loop of its own (the menu, a dialog, a message box) the program's windows
@@ -165,7 +169,8 @@ class X11Platform final : public Platform {
   std::unordered_map<const std::uint8_t*, ParsedRecord> parsedRecords_;
   EventSink* sink_ = nullptr;
   DesktopSettings settings_;
-  float twipsPerPixel_ = 15;
+  float twipsPerPixel_ = 15;        // the program's pixels
+  float deviceTwipsPerPixel_ = 15;  // the device's, 1440 / the desktop's DPI
   ScreenMapping mapping_;
   int screenWidth_ = 0, screenHeight_ = 0;  // device pixels, kept current by the root's events
   bool workAreaStale_ = true;
