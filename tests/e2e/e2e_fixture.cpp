@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop_dpi.h"
 #include "e2e_process.h"
 
 namespace wisplet::e2e {
@@ -46,6 +47,10 @@ bool DesktopTest::StartWindowManager() {
   return windowManager_->Ok();
 }
 
+void DesktopTest::SetDesktopDpi(int dpi) {
+  ASSERT_TRUE(testsupport::SetDesktopDpi(display_->Name(), dpi)) << "xrdb did not set the DPI";
+}
+
 void DesktopTest::StartProgram() {
   program_ = launcher_.Start(folder_, display_->Name());
   ASSERT_GT(program_, 0) << "the program did not start";
@@ -74,9 +79,13 @@ bool DesktopTest::WaitUntil(const std::function<bool()>& done, milliseconds limi
   }
 }
 
+bool DesktopTest::IsBadge(const TopWindow& w) const {
+  return w.x == 0 && w.y == 0 && w.width == badgeSide_ && w.height == badgeSide_;
+}
+
 std::optional<TopWindow> DesktopTest::Badge() const {
   for (const TopWindow& w : probe_->ProgramWindows())
-    if (w.mapped && w.x == 0 && w.y == 0 && w.width == 16 && w.height == 16) return w;
+    if (w.mapped && IsBadge(w)) return w;
   return std::nullopt;
 }
 
@@ -112,7 +121,7 @@ std::vector<TopWindow> DesktopTest::OtherWindows(int characterWidth, int charact
   std::vector<TopWindow> found;
   for (const TopWindow& w : probe_->ProgramWindows()) {
     if (!w.mapped) continue;
-    if (w.x == 0 && w.y == 0 && w.width == 16 && w.height == 16) continue;
+    if (IsBadge(w)) continue;
     if (w.width == characterWidth && w.height == characterHeight) continue;
     found.push_back(w);
   }

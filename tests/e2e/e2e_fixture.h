@@ -58,6 +58,11 @@ class DesktopTest : public ::testing::Test {
 
   // Puts a window manager on the display, as a desktop has; false when it did not come up.
   bool StartWindowManager();
+  // Gives the desktop a DPI (Xft.dpi, set with xrdb), for the program started after it.
+  void SetDesktopDpi(int dpi);
+  // The badge's window is 240 twips square: 16 pixels at 96 DPI, more at a higher DPI or
+  // drawing scale.
+  void SetBadgeSide(int pixels) { badgeSide_ = pixels; }
   void StartProgram();
   bool ProgramRunning();
   // The exit status once the program has ended by itself, or nothing.
@@ -66,7 +71,7 @@ class DesktopTest : public ::testing::Test {
   // Polls until done() holds or the time is up; tells whether it held.
   static bool WaitUntil(const std::function<bool()>& done, milliseconds limit);
 
-  // The mapped 16 x 16 window at the screen's top-left corner.
+  // The mapped badge-sized window at the screen's top-left corner.
   std::optional<TopWindow> Badge() const;
   // The mapped windows of the program with a character's size (frame 0's).
   std::vector<TopWindow> Characters(int width, int height) const;
@@ -105,6 +110,8 @@ class DesktopTest : public ::testing::Test {
   ProgramFolder folder_;
   Launcher launcher_ = Launcher::FromEnvironment();
   pid_t program_ = -1;
+  int badgeSide_ = 16;
+  bool IsBadge(const TopWindow& w) const;
   std::string MenuLook(int characterWidth, int characterHeight) const;
 };
 
