@@ -4,12 +4,14 @@
 # reference doing the same requests and beside xpenguins; and the start-up time with 256 x 256
 # frames. Each measurement under a fresh Xvfb; subjects alternate; medians are reported.
 #
-#   scripts/bench-desktop.sh [--rounds N] [--seconds S] [--warmup S] [--variants] [--no-build]
-#                            [--keep]
+#   scripts/bench-desktop.sh [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants]
+#                            [--no-build] [--keep]
 #     --rounds N    alternations (3; at least 3 for the reported medians)
 #     --seconds S   measured window of each run (60; at least 30)
 #     --warmup S    seconds between launch and the measured window (6: past one animation
 #                   cycle, when the program has uploaded every frame it shows lazily)
+#     --scale N     the drawing scale of a high-DPI screen (1 to 4; 1): the program draws at N
+#                   ("Scale=N" in its settings file), the reference draws the same way
 #     --variants    also measure the reference with the program's other choices (mask shapes,
 #                   split moves, root events, one wake-up per character step), to tell which
 #                   one costs what
@@ -19,19 +21,25 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${WISPLET_BENCH_BUILD:-$root/build-bench}"
-rounds=3 seconds=60 warmup=6 variants=0 build_it=1 keep=0
+rounds=3 seconds=60 warmup=6 scale=1 variants=0 build_it=1 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
+    --scale) scale="$2"; shift 2 ;;
     --variants) variants=1; shift ;;
     --no-build) build_it=0; shift ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--variants] [--no-build] [--keep]" >&2
+    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants] [--no-build] [--keep]" >&2
        exit 2 ;;
   esac
 done
+case "$scale" in
+  1|2|3|4) ;;
+  *) echo "bench-desktop: --scale takes 1 to 4" >&2; exit 2 ;;
+esac
+handle_side=$((16 * scale))
 
 for tool in Xvfb xpenguins iconv cmake ninja; do
   command -v "$tool" >/dev/null || { echo "bench-desktop: $tool is missing" >&2; exit 1; }
@@ -95,6 +103,7 @@ for load in w5:128 startup:256; do
   settings "$work/$name/bench"
   # The executable alone in the folder is a whole program: its folder is the program folder.
   [ "$have_program" = 1 ] && cp "$program" "$work/$name/wisplet"
+  [ "$scale" != 1 ] && printf '[Setting]\r\nScale=%s\r\n' "$scale" >"$work/$name/WISPLET.ini"
 done
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -140,8 +149,8 @@ start_xvfb() {
   rm -f "$fdfile"
 }
 
-# measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns) wakeups/s"
-# to $work/NAME.txt
+# measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns) wakeups/s
+# xrssMB" to $work/NAME.txt (the last: the X server's peak RSS, its pixmaps included)
 measure() {
   local name="$1"; shift
   start_xvfb
@@ -155,28 +164,30 @@ measure() {
     stop "$xvfb_pid"
     return 1
   fi
-  local p0 x0 pn0 xn0 t0 w0 p1 x1 pn1 xn1 t1 w1 hwm
+  local p0 x0 pn0 xn0 t0 w0 p1 x1 pn1 xn1 t1 w1 hwm xhwm
   p0="$(cpu_ticks "$pid")" x0="$(cpu_ticks "$xvfb_pid")" w0="$(wakeups "$pid")"
   pn0="$(cpu_ns "$pid")" xn0="$(cpu_ns "$xvfb_pid")" t0="$(now_ns)"
   sleep "$seconds"
   p1="$(cpu_ticks "$pid")" x1="$(cpu_ticks "$xvfb_pid")" w1="$(wakeups "$pid")"
   pn1="$(cpu_ns "$pid")" xn1="$(cpu_ns "$xvfb_pid")" t1="$(now_ns)"
   hwm="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
+  xhwm="$(awk '/^VmHWM:/ {print $2}' "/proc/$xvfb_pid/status")"
   stop "$pid"
   stop "$xvfb_pid"
   awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v ns="$((t1 - t0))" -v hz="$clk_tck" \
       -v kb="$hwm" -v pn="$((pn1 - pn0))" -v xn="$((xn1 - xn0))" -v w="$((w1 - w0))" \
-      'BEGIN { s = ns / 1e9;
-        printf "%.3f %.3f %.1f %.3f %.3f %.1f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024,
-               100 * pn / ns, 100 * xn / ns, w / s }' >>"$work/$name.txt"
-  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB  (scheduler: %6s %%, %6s %%)  wake-ups %6s/s\n' \
+      -v xkb="$xhwm" 'BEGIN { s = ns / 1e9;
+        printf "%.3f %.3f %.1f %.3f %.3f %.1f %.1f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024,
+               100 * pn / ns, 100 * xn / ns, w / s, xkb / 1024 }' >>"$work/$name.txt"
+  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB  (scheduler: %6s %%, %6s %%)  wake-ups %6s/s  X server peak RSS %6s MB\n' \
     "$name" $(tail -n1 "$work/$name.txt")
 }
 
 startup() {  # one start-up time in ms, appended to $work/startup.txt
   start_xvfb
   local ms
-  if ms="$(DISPLAY="$display" "$tools/wisplet_desktop_probe" startup --timeout-ms 20000 -- \
+  if ms="$(DISPLAY="$display" "$tools/wisplet_desktop_probe" startup --handle-side "$handle_side" \
+             --timeout-ms 20000 -- \
              "$work/startup/wisplet" 2>"$work/startup.err")"; then
     echo "$ms" >>"$work/startup.txt"
     printf '  %-22s %s ms\n' "start-up" "$ms"
@@ -200,14 +211,16 @@ check_shapes() {
   local pid=$!
   pids+=("$pid")
   sleep 2
-  DISPLAY="$display" "$tools/wisplet_desktop_probe" shapes --seconds 6 >"$work/shapes-program.txt"
+  DISPLAY="$display" "$tools/wisplet_desktop_probe" shapes --handle-side "$handle_side" --seconds 6 \
+    >"$work/shapes-program.txt"
   stop "$pid"
-  DISPLAY="$display" "$tools/wisplet_x11_reference" "$work/w5/bench" >"$work/shapes-reference.out" 2>&1 &
+  DISPLAY="$display" "$tools/wisplet_x11_reference" --scale "$scale" "$work/w5/bench" \
+    >"$work/shapes-reference.out" 2>&1 &
   pid=$!
   pids+=("$pid")
   sleep 2
-  DISPLAY="$display" "$tools/wisplet_desktop_probe" shapes --class wisplet_reference --seconds 6 \
-    >"$work/shapes-reference.txt"
+  DISPLAY="$display" "$tools/wisplet_desktop_probe" shapes --class wisplet_reference \
+    --handle-side "$handle_side" --seconds 6 >"$work/shapes-reference.txt"
   stop "$pid"
   stop "$xvfb_pid"
   if cmp -s "$work/shapes-program.txt" "$work/shapes-reference.txt"; then
@@ -229,14 +242,14 @@ run_subject() {
   local ref="$tools/wisplet_x11_reference" folder="$work/w5/bench"
   case "$1" in
     program) measure program "$work/w5/wisplet" ;;
-    reference) measure reference "$ref" "$folder" ;;
+    reference) measure reference "$ref" --scale "$scale" "$folder" ;;
     xpenguins) measure xpenguins xpenguins -n 5 -m 50 ;;
-    reference_mask) measure reference_mask "$ref" --shape=mask "$folder" ;;
-    reference_split) measure reference_split "$ref" --split-move "$folder" ;;
-    reference_rootev) measure reference_rootev "$ref" --root-events "$folder" ;;
-    reference_stagger) measure reference_stagger "$ref" --stagger "$folder" ;;
-    reference_all) measure reference_all "$ref" --shape=mask --split-move --root-events --stagger \
-                     "$folder" ;;
+    reference_mask) measure reference_mask "$ref" --scale "$scale" --shape=mask "$folder" ;;
+    reference_split) measure reference_split "$ref" --scale "$scale" --split-move "$folder" ;;
+    reference_rootev) measure reference_rootev "$ref" --scale "$scale" --root-events "$folder" ;;
+    reference_stagger) measure reference_stagger "$ref" --scale "$scale" --stagger "$folder" ;;
+    reference_all) measure reference_all "$ref" --scale "$scale" --shape=mask --split-move \
+                     --root-events --stagger "$folder" ;;
   esac
 }
 
@@ -249,9 +262,9 @@ done
 
 # ---- the table
 row() {
-  printf '%-24s %8s %12s %12s   %8s %12s %12s\n' "$1" "$(median "$work/$2.txt" 1)" \
+  printf '%-24s %8s %12s %12s   %8s %12s %12s   %12s\n' "$1" "$(median "$work/$2.txt" 1)" \
     "$(median "$work/$2.txt" 2)" "$(median "$work/$2.txt" 3)" "$(median "$work/$2.txt" 4)" \
-    "$(median "$work/$2.txt" 5)" "$(median "$work/$2.txt" 6)"
+    "$(median "$work/$2.txt" 5)" "$(median "$work/$2.txt" 6)" "$(median "$work/$2.txt" 7)"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
 verdict() {  # value, limit
@@ -259,10 +272,12 @@ verdict() {  # value, limit
 }
 
 echo
-echo "Medians of $rounds runs, W5: 5 characters, 51 frames of 128 x 128, 80 ms steps, bounce, 50 ms ticks"
+echo "Medians of $rounds runs, W5: 5 characters, 51 frames of 128 x 128, 80 ms steps, bounce, 50 ms ticks," \
+     "drawn at scale $scale"
 echo "CPU from /proc/<pid>/stat utime+stime; the next two columns from the scheduler (ns); wake-ups:"
-echo "the main thread's voluntary context switches per second"
-printf '%-24s %8s %12s %12s   %8s %12s %12s\n' "" "CPU %" "X server %" "peak RSS MB" "CPU %" "X server %" "wake-ups/s"
+echo "the main thread's voluntary context switches per second; the last, the X server's peak RSS"
+printf '%-24s %8s %12s %12s   %8s %12s %12s   %12s\n' "" "CPU %" "X server %" "peak RSS MB" "CPU %" \
+  "X server %" "wake-ups/s" "X RSS MB"
 [ "$have_program" = 1 ] && row "program (wisplet)" program
 row "reference (plain xcb)" reference
 if [ "$variants" = 1 ]; then
@@ -289,6 +304,10 @@ if [ "$have_program" = 1 ]; then
   printf '%-52s %8s  %-8s %s\n' "program wake-ups / reference wake-ups" "$wake_ratio" "<= 1.1" "$(verdict "$wake_ratio" 1.1)"
   printf '%-52s %8s  %-8s %s\n' "program peak RSS, MB" "$rss" "<= 32" "$(verdict "$rss" 32)"
   printf '%-52s %8s  %-8s %s\n' "start-up to first character, ms (51 x 256 x 256)" "$start_ms" "<= 300" "$(verdict "$start_ms" 300)"
+  printf '%-52s %8s\n' "X server peak RSS under the program, MB" "$(median "$work/program.txt" 7)"
+  # What the server must hold at least: every frame as drawn, 32 bits a pixel.
+  printf '%-52s %8s\n' "  the frames' pixels as drawn (51 x 128 x 128 x $scale^2 x 4 bytes), MB" \
+    "$(awk -v s="$scale" 'BEGIN { printf "%.1f", 51 * 128 * 128 * s * s * 4 / 1048576 }')"
 else
   echo
   echo "The program was not measured: $program is not built."

@@ -155,18 +155,65 @@ TEST_F(StartupTest, LoadingStopsAtFiftyOneFrames) {
   EXPECT_EQ(fake.DecodeCount(), 51u);
 }
 
-TEST_F(StartupTest, FramesBeyondTheFrameTablesPixelBudgetAreSkipped) {
-  // Five frames of 8,388,608 pixels: four fill the 33,554,432-pixel budget exactly; the fifth
-  // and even a frame of four pixels after it are skipped.
-  std::filesystem::create_directories(dir.Fs() / "huge");
-  const int w = 8192, h = 1024;
-  for (int i = 0; i < 5; ++i) {
-    AddFrame("huge", std::to_string(i) + ".bmp", w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, kKey));
+TEST_F(StartupTest, FramesBeyondTheFrameTablesPixelBudgetAsDrawnAreSkipped) {
+  // Five frames drawn as 8,388,608 pixels each: four fill the 33,554,432-pixel budget exactly;
+  // the fifth and even a frame of one pixel after it are skipped. At scale 4 a frame of
+  // 1024 x 512 is drawn as many pixels as one of 8192 x 1024 at scale 1.
+  const struct {
+    int scale, width, height;
+  } cases[] = {{1, 8192, 1024}, {4, 1024, 512}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("scale " + std::to_string(c.scale));
+    TempFolder other;
+    fake::FakePlatform local;
+    local.SetProgramFolder(other.Path());
+    local.SetDrawingScale(c.scale);
+    const auto add = [&](const std::string& name, int w, int h, std::vector<std::uint32_t> pixels) {
+      const auto path = other.Fs() / "huge" / name;
+      WriteFile(path, "x");
+      local.RegisterPicture(path.string(), w, h, std::move(pixels));
+    };
+    for (int i = 0; i < 5; ++i) {
+      add(std::to_string(i) + ".bmp", c.width, c.height,
+          std::vector<std::uint32_t>(static_cast<std::size_t>(c.width) * c.height, kKey));
+    }
+    add("9.bmp", 1, 1, Picture(1, 1, 0, 0, 1, 1));
+    Program p(local);
+    ASSERT_FALSE(local.Run([&] { p.Start(); }));
+    EXPECT_EQ(p.gFrameCount, 4);
+    EXPECT_EQ(p.frameTablePixels, kMaxFrameTablePixels);
   }
-  AddFrame("huge", "9.bmp", 2, 2, Picture(2, 2, 1, 1, 2, 2));
-  ASSERT_FALSE(Start());
-  EXPECT_EQ(program->gFrameCount, 4);
-  EXPECT_EQ(program->frameTablePixels, kMaxFrameTablePixels);
+}
+
+TEST_F(StartupTest, FramesWhoseSideIsTooLargeOnceDrawnAtTheScaleAreSkipped) {
+  // At each scale the widest frame drawn within 8,192 pixels stays and one pixel more is
+  // skipped, across as down; the frame after them still loads.
+  for (const int scale : {1, 2, 3, 4}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    TempFolder other;
+    fake::FakePlatform local;
+    local.SetProgramFolder(other.Path());
+    local.SetDrawingScale(scale);
+    const int fits = 8192 / scale;
+    const struct {
+      const char* name;
+      int width, height;
+    } frames[] = {{"1.bmp", fits, 1}, {"2.bmp", fits + 1, 1}, {"3.bmp", 1, fits + 1},
+                  {"4.bmp", 1, fits}, {"5.bmp", 3, 2}};
+    for (const auto& f : frames) {
+      const auto path = other.Fs() / "c" / f.name;
+      WriteFile(path, "x");
+      local.RegisterPicture(path.string(), f.width, f.height,
+                            Picture(f.width, f.height, 0, 0, f.width, f.height));
+    }
+    Program p(local);
+    ASSERT_FALSE(local.Run([&] { p.Start(); }));
+    ASSERT_EQ(p.gFrameCount, 3);
+    EXPECT_EQ(p.gFrameWidth[0], fits * 15);
+    EXPECT_EQ(p.gFrameHeight[1], fits * 15);
+    EXPECT_EQ(p.gFrameWidth[2], 3 * 15);
+    EXPECT_EQ(p.frameTablePixels, (2LL * fits + 6) * scale * scale);
+  }
 }
 
 TEST_F(StartupTest, OnAHighDpiScreenTheFrameLimitsCountTheDrawnPixels) {

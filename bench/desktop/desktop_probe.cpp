@@ -1,11 +1,13 @@
 // What the desktop benchmark reads back from the X server: how long a program takes to show its
 // first character, and which shapes a program's character windows take.
 //
-//   wisplet_desktop_probe startup [--class NAME] [--timeout-ms N] -- PROGRAM [ARGS...]
+//   wisplet_desktop_probe startup [--class NAME] [--handle-side N] [--timeout-ms N] -- PROGRAM
+//                                 [ARGS...]
 //       Launches PROGRAM and prints the milliseconds from launch until its first character
-//       window is shown: mapped, of class NAME ("wisplet"), not the 16 x 16 handle, with its
-//       bounding shape set. Ends PROGRAM (SIGTERM) afterwards. Exit 0, or 3 on timeout.
-//   wisplet_desktop_probe shapes [--class NAME] [--seconds S]
+//       window is shown: mapped, of class NAME ("wisplet"), not the handle (a window of at most
+//       N x N pixels, 16; 32 at drawing scale 2), with its bounding shape set. Ends PROGRAM
+//       (SIGTERM) afterwards. Exit 0, or 3 on timeout.
+//   wisplet_desktop_probe shapes [--class NAME] [--handle-side N] [--seconds S]
 //       Samples the mapped windows of class NAME for S seconds (6) and prints one line per
 //       distinct bounding shape seen: the rectangle count and a hash of the rectangles, sorted.
 #include <signal.h>
@@ -57,9 +59,9 @@ bool HasClass(xcb_connection_t* c, xcb_window_t window, const std::string& name)
   return false;
 }
 
-bool IsHandleSized(xcb_connection_t* c, xcb_window_t window) {
+bool IsHandleSized(xcb_connection_t* c, xcb_window_t window, int side) {
   auto geometry = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-  return !geometry || (geometry->width <= 16 && geometry->height <= 16);
+  return !geometry || (geometry->width <= side && geometry->height <= side);
 }
 
 bool BoundingShaped(xcb_connection_t* c, xcb_window_t window) {
@@ -69,6 +71,7 @@ bool BoundingShaped(xcb_connection_t* c, xcb_window_t window) {
 
 struct Common {
   std::string windowClass = "wisplet";
+  int handleSide = 16;
   int timeoutMs = 20000;
   double seconds = 6;
 };
@@ -114,7 +117,7 @@ int Startup(const Common& o, char** program) {
       xcb_shape_select_input(c, e->window, 1);
     } else if (type == XCB_MAP_NOTIFY) {
       const auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-      if (HasClass(c, e->window, o.windowClass) && !IsHandleSized(c, e->window)) {
+      if (HasClass(c, e->window, o.windowClass) && !IsHandleSized(c, e->window, o.handleSide)) {
         if (BoundingShaped(c, e->window))
           shown = NowMs();
         else
@@ -160,7 +163,8 @@ int Shapes(const Common& o) {
       if (!tree) return 1;
       const xcb_window_t* children = xcb_query_tree_children(tree.get());
       for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-        if (HasClass(c, children[i], o.windowClass) && !IsHandleSized(c, children[i]))
+        if (HasClass(c, children[i], o.windowClass) &&
+            !IsHandleSized(c, children[i], o.handleSide))
           ours.push_back(children[i]);
     }
     for (xcb_window_t w : ours) {
@@ -193,8 +197,9 @@ int main(int argc, char** argv) {
   using namespace wisplet::bench;
   const auto usage = [argv] {
     std::fprintf(stderr,
-                 "usage: %s startup [--class NAME] [--timeout-ms N] -- PROGRAM [ARGS...]\n"
-                 "       %s shapes [--class NAME] [--seconds S]\n",
+                 "usage: %s startup [--class NAME] [--handle-side N] [--timeout-ms N] -- "
+                 "PROGRAM [ARGS...]\n"
+                 "       %s shapes [--class NAME] [--handle-side N] [--seconds S]\n",
                  argv[0], argv[0]);
     return 2;
   };
@@ -210,6 +215,7 @@ int main(int argc, char** argv) {
     }
     if (i + 1 >= argc) return usage();
     if (a == "--class") o.windowClass = argv[++i];
+    else if (a == "--handle-side") o.handleSide = std::atoi(argv[++i]);
     else if (a == "--timeout-ms") o.timeoutMs = std::atoi(argv[++i]);
     else if (a == "--seconds") o.seconds = std::atof(argv[++i]);
     else return usage();

@@ -11,6 +11,9 @@
 //     --root-events    also listens to the root's substructure, as the backend does
 //     --stagger        spreads the characters' steps over the interval, so that each step is a
 //                      wake-up and a flush of its own, as with one timer per character window
+//     --scale N        draws as the program does at drawing scale N (1): every frame pixel an
+//                      N x N block in the pixmaps and the shape rectangles, the characters moving
+//                      on a screen of device pixels / N at 15 twips per pixel
 //
 // The frames are the 24-bit BMP files of FOLDER (those the benchmark draws), sorted by name, at
 // most 51; the key colour is each frame's top-left pixel. Each frame is uploaded once as a
@@ -51,11 +54,12 @@ struct Options {
   bool splitMove = false;
   bool rootEvents = false;
   bool stagger = false;
+  int scale = 1;
   std::string folder;
 };
 
 struct Frame {
-  int width = 0, height = 0;
+  int width = 0, height = 0;       // device pixels, as drawn
   std::vector<std::uint32_t> rgb;  // 0x00RRGGBB, top row first
   std::vector<xcb_rectangle_t> rects;
   xcb_pixmap_t pixmap = 0;
@@ -161,6 +165,26 @@ std::vector<xcb_rectangle_t> ShapeOf(const Frame& frame) {
   return rects;
 }
 
+// The frame as drawn at scale: each pixel and each shape rectangle scale times larger.
+void ScaleFrame(Frame& frame, int scale) {
+  if (scale == 1) return;
+  std::vector<std::uint32_t> drawn(frame.rgb.size() * scale * scale);
+  const int width = frame.width * scale;
+  for (int y = 0; y < frame.height * scale; ++y)
+    for (int x = 0; x < width; ++x)
+      drawn[static_cast<std::size_t>(y) * width + x] =
+          frame.rgb[static_cast<std::size_t>(y / scale) * frame.width + x / scale];
+  frame.rgb = std::move(drawn);
+  frame.width = width;
+  frame.height *= scale;
+  for (xcb_rectangle_t& r : frame.rects) {
+    r.x = static_cast<std::int16_t>(r.x * scale);
+    r.y = static_cast<std::int16_t>(r.y * scale);
+    r.width = static_cast<std::uint16_t>(r.width * scale);
+    r.height = static_cast<std::uint16_t>(r.height * scale);
+  }
+}
+
 std::vector<std::string> BmpFiles(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* d = opendir(folder.c_str())) {
@@ -204,16 +228,16 @@ class Reference {
       Frame frame;
       if (!ReadBmp(o_.folder + "/" + name, frame)) continue;
       frame.rects = ShapeOf(frame);
+      ScaleFrame(frame, o_.scale);
+      Upload(frame);
       frames_.push_back(std::move(frame));
     }
-    if (frames_.empty()) return false;
-    for (Frame& frame : frames_) Upload(frame);
-    return true;
+    return !frames_.empty();
   }
 
   void Spawn() {
-    const double screenW = screen_->width_in_pixels * kTwipsPerPixel;
-    const double screenH = screen_->height_in_pixels * kTwipsPerPixel;
+    const double screenW = (screen_->width_in_pixels / o_.scale) * kTwipsPerPixel;
+    const double screenH = (screen_->height_in_pixels / o_.scale) * kTwipsPerPixel;
     const Frame& first = frames_[0];
     random_.state = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(NowMs() * 1000);
     for (int i = 0; i < o_.count; ++i) {
@@ -233,7 +257,8 @@ class Reference {
       const std::int32_t left = static_cast<std::int32_t>(screenW) / 2;
       const std::int32_t top = static_cast<std::int32_t>(screenH) / 2;
       const std::uint32_t geometry[] = {
-          static_cast<std::uint32_t>(Pixels(left)), static_cast<std::uint32_t>(Pixels(top)),
+          static_cast<std::uint32_t>(Pixels(left) * o_.scale),
+          static_cast<std::uint32_t>(Pixels(top) * o_.scale),
           static_cast<std::uint32_t>(first.width), static_cast<std::uint32_t>(first.height)};
       xcb_configure_window(c_, ch.xid,
                            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
@@ -313,7 +338,7 @@ class Reference {
   }
 
   void MakeMask(Frame& frame) {
-    int minX = frame.width, minY = frame.height, maxX = 0, maxY = 0;
+    int minX = frame.width, minY = frame.height, maxX = 0, maxY = 0;  // drawn sizes
     for (const xcb_rectangle_t& r : frame.rects) {
       minX = std::min<int>(minX, r.x);
       minY = std::min<int>(minY, r.y);
@@ -358,10 +383,11 @@ class Reference {
   }
 
   void MotionTick() {
-    const double screenW = screen_->width_in_pixels * kTwipsPerPixel;
+    const double screenW = (screen_->width_in_pixels / o_.scale) * kTwipsPerPixel;
     // Without a window manager the floor line is the screen's bottom.
-    const double floorLine = screen_->height_in_pixels * kTwipsPerPixel;
-    const double w = frames_[0].width * kTwipsPerPixel, h = frames_[0].height * kTwipsPerPixel;
+    const double floorLine = (screen_->height_in_pixels / o_.scale) * kTwipsPerPixel;
+    const double w = frames_[0].width / o_.scale * kTwipsPerPixel;
+    const double h = frames_[0].height / o_.scale * kTwipsPerPixel;
     for (Character& ch : characters_) {
       ch.yVeloc = static_cast<float>(ch.yVeloc + 1.0);
       ch.xPos = static_cast<float>(static_cast<double>(ch.xPos) + ch.xVelocInit);
@@ -379,8 +405,8 @@ class Reference {
         ch.xVelocInit = -ch.xVelocInit;
         ch.xPos = 0;
       }
-      const std::uint32_t x = static_cast<std::uint32_t>(Pixels(ch.xPos));
-      const std::uint32_t y = static_cast<std::uint32_t>(Pixels(ch.yPos));
+      const std::uint32_t x = static_cast<std::uint32_t>(Pixels(ch.xPos) * o_.scale);
+      const std::uint32_t y = static_cast<std::uint32_t>(Pixels(ch.yPos) * o_.scale);
       if (o_.splitMove) {
         xcb_configure_window(c_, ch.xid, XCB_CONFIG_WINDOW_X, &x);
         xcb_configure_window(c_, ch.xid, XCB_CONFIG_WINDOW_Y, &y);
@@ -418,10 +444,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (a == "--split-move") o.splitMove = true;
     else if (a == "--root-events") o.rootEvents = true;
     else if (a == "--stagger") o.stagger = true;
+    else if (a == "--scale" && hasValue) o.scale = std::atoi(argv[++i]);
     else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
     else return false;
   }
-  return !o.folder.empty() && o.count >= 1 && o.count <= 64 && o.animMs >= 1 && o.tickMs >= 1;
+  return !o.folder.empty() && o.count >= 1 && o.count <= 64 && o.animMs >= 1 && o.tickMs >= 1 &&
+         o.scale >= 1 && o.scale <= 4;
 }
 
 }  // namespace
@@ -433,7 +461,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s [--count N] [--anim MS] [--tick MS] [--shape=rects|mask] "
-                 "[--split-move] [--root-events] [--stagger] FOLDER\n",
+                 "[--split-move] [--root-events] [--stagger] [--scale N] FOLDER\n",
                  argv[0]);
     return 2;
   }

@@ -1,6 +1,8 @@
 // Decodes a frame file, scans its pixels against the key colour and stores its shape.
 #include "frames/load_frame.h"
 
+#include <algorithm>
+
 #include "core/numbers.h"
 #include "core/program_state.h"
 #include "frames/region_builder.h"
@@ -19,13 +21,15 @@ bool LoadFrame(ProgramState& program, const std::string& path) {
           static_cast<std::size_t>(decoded.width) * static_cast<std::size_t>(decoded.height)) {
     return false;
   }
-  // The limits hold what is drawn: on a high-DPI screen every pixel is scale x scale pixels.
-  const std::int64_t scale = platform.DrawingScale() < 1 ? 1 : platform.DrawingScale();
+  // On a high-DPI screen every pixel is drawn as scale x scale pixels, and the limits hold
+  // for what is drawn: a frame too large once scaled is skipped as an oversized one is.
+  const std::int64_t scale = std::max(1, platform.DrawingScale());
   if (decoded.width * scale > platform::kMaxPictureSide ||
       decoded.height * scale > platform::kMaxPictureSide) {
     return false;
   }
-  const std::int64_t pixels = static_cast<std::int64_t>(decoded.width) * decoded.height * scale * scale;
+  const std::int64_t pixels =
+      static_cast<std::int64_t>(decoded.width) * decoded.height * scale * scale;
   if (program.frameTablePixels + pixels > kMaxFrameTablePixels) return false;
   program.frameTablePixels += pixels;
   std::vector<std::shared_ptr<platform::Picture>>& store = program.StorePictures();

@@ -179,27 +179,44 @@ TEST_F(CommandTest, FavouriteSwitchesToAnotherFolderWithItsOwnSettings) {
             "Alpha");
 }
 
-// On a bare X server and on a desktop whose window manager frames the dialog.
-class VersionDialogTest : public CommandTest, public ::testing::WithParamInterface<bool> {};
+// On a bare X server and on a desktop whose window manager frames the dialog; at 96 DPI and
+// at high DPIs, where the dialog is drawn at the desktop's DPI and the characters at scale 2.
+struct DialogDesktop {
+  const char* name;
+  bool windowManager;
+  int dpi;  // set with xrdb; 0 for none (96)
+};
+
+void PrintTo(const DialogDesktop& d, std::ostream* os) { *os << d.name; }
+
+class VersionDialogTest : public CommandTest, public ::testing::WithParamInterface<DialogDesktop> {};
 
 TEST_P(VersionDialogTest, IsCentredHoldsOffTheBadgeAndClosesWithEnter) {
-  const bool windowManager = GetParam();
+  const bool windowManager = GetParam().windowManager;
+  const int dpi = GetParam().dpi;
+  const int s = dpi >= 144 ? 2 : 1;
+  if (dpi != 0) {
+    if (Launch().UnderWine()) GTEST_SKIP() << "under Wine the DPI is the prefix's, not the X resources'";
+    SetDesktopDpi(dpi);
+    SetBadgeSide(16 * s);
+  }
   if (windowManager) {
     ASSERT_TRUE(StartWindowManager()) << "IceWM did not start";
   }
+  const int side = 32 * s;
   StartProgram();
-  const std::vector<TopWindow> characters = WaitForCharacters(1, 32, 32);
+  const std::vector<TopWindow> characters = WaitForCharacters(1, side, side);
   ASSERT_EQ(characters.size(), 1u);
 
-  Choose(menu::kVersion, 32, 32);
+  Choose(menu::kVersion, side, side);
   if (HasFatalFailure()) return;
   std::vector<TopWindow> dialogs;
-  ASSERT_TRUE(WaitUntil([&] { return (dialogs = OtherWindows(32, 32)).size() == 1; },
+  ASSERT_TRUE(WaitUntil([&] { return (dialogs = OtherWindows(side, side)).size() == 1; },
                         Launch().Patience(milliseconds(5000))))
       << "no dialog appeared";
   // Let a window manager finish placing its frame.
   if (windowManager) std::this_thread::sleep_for(milliseconds(300));
-  dialogs = OtherWindows(32, 32);
+  dialogs = OtherWindows(side, side);
   ASSERT_EQ(dialogs.size(), 1u);
   const Place frame = dialogs[0].frame;
   // Centred with its frame, title bar included: a window manager's frame is the window that
@@ -219,29 +236,33 @@ TEST_P(VersionDialogTest, IsCentredHoldsOffTheBadgeAndClosesWithEnter) {
   }
 
   // The character goes on animating behind the modal dialog.
-  EXPECT_GE(ShapeChanges(characters[0].id, 32, 32, milliseconds(700)).size(), 2u);
+  EXPECT_GE(ShapeChanges(characters[0].id, side, side, milliseconds(700)).size(), 2u);
 
   // The badge takes no input while the dialog is open: a right-click opens no menu.
   Xdotool({"mousemove", "5", "5", "click", "3"});
   std::this_thread::sleep_for(milliseconds(800));
-  EXPECT_EQ(OtherWindows(32, 32).size(), 1u) << "a menu opened behind the modal dialog";
+  EXPECT_EQ(OtherWindows(side, side).size(), 1u) << "a menu opened behind the modal dialog";
 
   Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); },
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(side, side).empty(); },
                         Launch().Patience(milliseconds(3000))))
       << "Enter did not close the dialog";
   EXPECT_TRUE(ProgramRunning());
 
   // Once it is closed the badge answers again.
-  ASSERT_TRUE(OpenMenu(32, 32)) << "the badge stayed dead after the dialog";
+  ASSERT_TRUE(OpenMenu(side, side)) << "the badge stayed dead after the dialog";
   Xdotool({"key", "Escape"});
-  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); },
+  EXPECT_TRUE(WaitUntil([&] { return OtherWindows(side, side).empty(); },
                         Launch().Patience(milliseconds(3000))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, VersionDialogTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "icewm" : "bare_x");
+INSTANTIATE_TEST_SUITE_P(Desktops, VersionDialogTest,
+                         ::testing::Values(DialogDesktop{"bare_x", false, 0},
+                                           DialogDesktop{"icewm", true, 0},
+                                           DialogDesktop{"icewm_dpi144", true, 144},
+                                           DialogDesktop{"bare_x_dpi192", false, 192}),
+                         [](const ::testing::TestParamInfo<DialogDesktop>& info) {
+                           return std::string(info.param.name);
                          });
 
 TEST_F(CommandTest, ExitEndsTheProgramAndWritesNothing) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop_dpi.h"
 #include "e2e_process.h"
 
 namespace wisplet::e2e {
@@ -48,6 +49,10 @@ bool DesktopTest::StartWindowManager() {
   windowManager_ =
       std::make_unique<testsupport::WindowManager>(display_->Name(), milliseconds(500));
   return windowManager_->Ok();
+}
+
+void DesktopTest::SetDesktopDpi(int dpi) {
+  ASSERT_TRUE(testsupport::SetDesktopDpi(display_->Name(), dpi)) << "xrdb did not set the DPI";
 }
 
 void DesktopTest::StartProgram(const std::vector<std::string>& arguments, bool withDisplay) {
@@ -93,10 +98,13 @@ bool DesktopTest::WaitUntil(const std::function<bool()>& done, milliseconds limi
   }
 }
 
+bool DesktopTest::IsBadge(const TopWindow& w) const {
+  return w.x == badgeX_ && w.y == badgeY_ && w.width == badgeSide_ && w.height == badgeSide_;
+}
+
 std::optional<TopWindow> DesktopTest::Badge() const {
   for (const TopWindow& w : probe_->ProgramWindows())
-    if (w.mapped && w.x == badgeX_ && w.y == badgeY_ && w.width == 16 && w.height == 16)
-      return w;
+    if (w.mapped && IsBadge(w)) return w;
   return std::nullopt;
 }
 
@@ -132,7 +140,7 @@ std::vector<TopWindow> DesktopTest::OtherWindows(int characterWidth, int charact
   std::vector<TopWindow> found;
   for (const TopWindow& w : probe_->ProgramWindows()) {
     if (!w.mapped) continue;
-    if (w.x == badgeX_ && w.y == badgeY_ && w.width == 16 && w.height == 16) continue;
+    if (IsBadge(w)) continue;
     if (w.width == characterWidth && w.height == characterHeight) continue;
     found.push_back(w);
   }

@@ -72,6 +72,11 @@ class DesktopTest : public ::testing::Test {
                        const std::vector<std::string>& environment);
   void StopProgram();
   const std::string& DisplayName() const { return display_->Name(); }
+  // Gives the desktop a DPI (Xft.dpi, set with xrdb), for the program started after it.
+  void SetDesktopDpi(int dpi);
+  // The badge's window is 240 twips square: 16 pixels at 96 DPI, more at a higher DPI or
+  // drawing scale.
+  void SetBadgeSide(int pixels) { badgeSide_ = pixels; }
   bool ProgramRunning();
   pid_t ProgramPid() const { return program_; }
   // The exit status once the program has ended by itself, or nothing.
@@ -80,7 +85,7 @@ class DesktopTest : public ::testing::Test {
   // Polls until done() holds or the time is up; tells whether it held.
   static bool WaitUntil(const std::function<bool()>& done, milliseconds limit);
 
-  // The mapped 16 x 16 window at the primary monitor's top-left corner (SetBadgeCorner).
+  // The mapped badge-sized window at the primary monitor's top-left corner (SetBadgeCorner).
   std::optional<TopWindow> Badge() const;
   // Where the badge stands on the root: the primary monitor's corner, or where it was moved.
   void SetBadgeCorner(int x, int y) {
@@ -125,6 +130,8 @@ class DesktopTest : public ::testing::Test {
   Launcher launcher_ = Launcher::FromEnvironment();
   pid_t program_ = -1;
   int badgeX_ = 0, badgeY_ = 0;
+  int badgeSide_ = 16;
+  bool IsBadge(const TopWindow& w) const;
   std::string MenuLook(int characterWidth, int characterHeight) const;
 };
 

@@ -230,6 +230,28 @@ void Probe::PaintDesktop(std::uint32_t rgb) const {
   std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
 
+std::optional<Place> Probe::WorkArea() const {
+  const auto cardinals = [this](const char* name) {
+    std::vector<std::uint32_t> values;
+    auto atom = Own(xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    if (!atom || atom->atom == XCB_NONE) return values;
+    auto reply = Own(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, root_, atom->atom, XCB_ATOM_CARDINAL, 0, 1024), nullptr));
+    if (!reply || reply->format != 32) return values;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    return values;
+  };
+  const std::vector<std::uint32_t> areas = cardinals("_NET_WORKAREA");
+  const std::vector<std::uint32_t> desktop = cardinals("_NET_CURRENT_DESKTOP");
+  std::size_t i = desktop.empty() ? 0 : desktop[0];
+  if (4 * i + 3 >= areas.size()) i = 0;
+  if (areas.size() < 4) return std::nullopt;
+  return Place{static_cast<int>(areas[4 * i]), static_cast<int>(areas[4 * i + 1]),
+               static_cast<int>(areas[4 * i + 2]), static_cast<int>(areas[4 * i + 3])};
+}
+
 xcb_window_t Probe::WindowUnderPointer(int* x, int* y) const {
   auto reply = Own(xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr));
   if (!reply) return 0;

@@ -69,6 +69,8 @@ class Probe {
   std::string WindowPixels(xcb_window_t window, int width, int height) const;
   // Gives the desktop (the root) a plain colour, as a wallpaper would, for screenshots.
   void PaintDesktop(std::uint32_t rgb) const;
+  // The work area a window manager publishes for its current desktop, or nothing.
+  std::optional<Place> WorkArea() const;
   // The top-level window under the pointer (0 for the bare root) and the pointer's place.
   xcb_window_t WindowUnderPointer(int* x = nullptr, int* y = nullptr) const;
 

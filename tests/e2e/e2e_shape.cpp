@@ -14,6 +14,14 @@ Mask Mask::FromRects(int width, int height, const std::vector<Rect>& rects) {
   return m;
 }
 
+Mask Mask::Scaled(int scale) const {
+  Mask m(width_ * scale, height_ * scale);
+  for (int y = 0; y < m.height_; ++y)
+    for (int x = 0; x < m.width_; ++x)
+      if (At(x / scale, y / scale)) m.Set(x, y);
+  return m;
+}
+
 int Mask::Count() const { return static_cast<int>(std::count(bits_.begin(), bits_.end(), true)); }
 
 std::string Mask::Drawing() const {

@@ -29,6 +29,8 @@ class Mask {
     if (x >= 0 && y >= 0 && x < width_ && y < height_) bits_[Index(x, y)] = true;
   }
   int Count() const;
+  // The shape drawn scale times larger: each pixel a block of scale x scale.
+  Mask Scaled(int scale) const;
   bool operator==(const Mask&) const = default;
   // Rows of '#' and '.', for failure messages.
   std::string Drawing() const;
@@ -46,5 +48,6 @@ std::string Describe(const std::vector<Rect>& rects);
 
 // How GoogleTest shows a shape in a failure: its drawing.
 inline void PrintTo(const Mask& mask, std::ostream* os) { *os << mask.Drawing(); }
+inline void PrintTo(const Rect& r, std::ostream* os) { *os << Describe({r}); }
 
 }  // namespace wisplet::e2e

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop_dpi.h"
 #include "test_display.h"
 #include "test_runtime_folder.h"
 
@@ -16,6 +17,13 @@ int main(int argc, char** argv) {
   wisplet::testsupport::VirtualDisplay display(1024, 768);
   if (!display.Ok()) {
     std::fprintf(stderr, "cannot start Xvfb\n");
+    return 1;
+  }
+  // A run at another DPI (a test's own child, see the drawing scale's tests): Qt takes the
+  // desktop's DPI once, when it starts, so it is set before.
+  if (const char* dpi = std::getenv("WISPLET_X11_TEST_DPI");
+      dpi != nullptr && !wisplet::testsupport::SetDesktopDpi(display.Name(), std::atoi(dpi))) {
+    std::fprintf(stderr, "cannot set the DPI with xrdb\n");
     return 1;
   }
   // Qt, the backend and the tests' probes all connect to it without being told.

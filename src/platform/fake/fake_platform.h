@@ -68,6 +68,7 @@ class FakePlatform : public platform::Platform {
   void SetScreenPixels(int width, int height) { screenW_ = width; screenH_ = height; }
   void SetTwipsPerPixel(float x, float y) { tppX_ = x; tppY_ = y; }
   void SetSystemMetric(int index, int value) { metrics_[index] = value; }
+  // The scale a high-DPI backend would draw at; the fake itself records pixels unscaled.
   void SetDrawingScale(int scale) { drawingScale_ = scale; }
   // Decoding returns these pixels (0x00BBGGRR) for path; any other path fails to decode.
   void RegisterPicture(const std::string& path, int width, int height,

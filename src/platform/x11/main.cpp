@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
 
   // Wayland lets no client place its windows: the program goes through XWayland.
   if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
-  // Qt draws in the same pixels as the program's windows, which follow the desktop's DPI.
+  // Qt works in device pixels, as the backend does: its fonts follow the desktop's DPI, and
+  // the backend draws the characters and the badge at the scale that DPI calls for.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   int qtArgc = 1;

@@ -31,7 +31,8 @@ std::shared_ptr<Picture> X11Platform::LoadBuiltinPicture(BuiltinPicture which) {
   const auto picture =
       which == BuiltinPicture::ControlFace ? assets::ControlFace() : assets::ProgramIcon();
   if (picture.pixels == nullptr) return nullptr;
-  return PictureFromArgb(connection_, picture.width, picture.height, picture.pixels);
+  return PictureFromArgb(connection_, picture.width, picture.height, picture.pixels,
+                         mapping_.scale);
 }
 
 }  // namespace wisplet::platform::x11

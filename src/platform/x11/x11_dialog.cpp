@@ -168,7 +168,9 @@ void ModelDialog::paintEvent(QPaintEvent* event) {
 
 X11Dialog::X11Dialog(X11Platform& platform, const DialogModel& model)
     : platform_(platform),
-      dialog_(std::make_unique<ModelDialog>(model, platform.TwipsPerPixelX())) {
+      // Qt draws the dialog's fonts at the desktop's DPI, so its inside is laid out at that DPI
+      // too, whatever scale the characters are drawn at, and its labels fit their lines.
+      dialog_(std::make_unique<ModelDialog>(model, platform.DeviceTwipsPerPixel())) {
   const auto native = static_cast<xcb_window_t>(dialog_->winId());
   const Connection& connection = platform.Conn();
   connection.MarkWindow(native);
@@ -182,13 +184,16 @@ X11Dialog::X11Dialog(X11Platform& platform, const DialogModel& model)
 
 X11Dialog::~X11Dialog() { platform_.QtMayHaveChanged(); }
 
+// The outer size and the place are the program's twips: device pixels times the program's
+// twips per pixel over the drawing scale, so that the program centres the dialog on the screen
+// it sees, and the place lands on the nearest device pixel rather than a whole program pixel.
 float X11Dialog::OuterWidth() {
-  const double tpp = platform_.TwipsPerPixelX();
+  const double tpp = platform_.TwipsPerPixelX() / static_cast<double>(platform_.Mapping().scale);
   return static_cast<float>((dialog_->width() + frame_[0] + frame_[1]) * tpp);
 }
 
 float X11Dialog::OuterHeight() {
-  const double tpp = platform_.TwipsPerPixelY();
+  const double tpp = platform_.TwipsPerPixelY() / static_cast<double>(platform_.Mapping().scale);
   return static_cast<float>((dialog_->height() + frame_[2] + frame_[3]) * tpp);
 }
 
@@ -196,8 +201,10 @@ void X11Dialog::ShowModal() {
   // Left and Top place the frame's corner. The native window exists already, so Qt places
   // the client area, and the window manager keeps it there and puts its frame around it.
   const ScreenMapping& mapping = platform_.Mapping();
-  dialog_->move(static_cast<int>(mapping.DeviceX(PixelsFromTwips(left_, platform_.TwipsPerPixelX()))) + frame_[0],
-                static_cast<int>(mapping.DeviceY(PixelsFromTwips(top_, platform_.TwipsPerPixelY()))) + frame_[2]);
+  const double scale = mapping.scale;
+  dialog_->move(
+      mapping.originX + PixelsFromTwips(left_, platform_.TwipsPerPixelX() / scale) + frame_[0],
+      mapping.originY + PixelsFromTwips(top_, platform_.TwipsPerPixelY() / scale) + frame_[2]);
   dialog_->setModal(true);
   QTimer::singleShot(0, dialog_.get(), [this] { dialog_->activateWindow(); });
   platform_.EnterModal();

@@ -77,6 +77,24 @@ const char* PictureKind(const std::string& path) {
   return nullptr;
 }
 
+// Rows first to first + rows - 1 of the picture as drawn at scale: each pixel repeated scale
+// times across, each row scale times down (nearest neighbour, so pixel art keeps hard edges).
+void ScaleRows(const std::vector<std::uint32_t>& rgb, int width, int scale, int first, int rows,
+               std::vector<std::uint32_t>& out) {
+  const std::size_t drawnWidth = static_cast<std::size_t>(width) * static_cast<std::size_t>(scale);
+  out.resize(drawnWidth * static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    std::uint32_t* dst = out.data() + drawnWidth * static_cast<std::size_t>(r);
+    if (r > 0 && (first + r) % scale != 0) {
+      std::copy_n(dst - drawnWidth, drawnWidth, dst);  // the same picture row again
+      continue;
+    }
+    const std::uint32_t* src =
+        rgb.data() + static_cast<std::size_t>((first + r) / scale) * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x) dst = std::fill_n(dst, scale, src[x]);
+  }
+}
+
 }  // namespace
 
 std::uint32_t OverButtonFace(std::uint32_t argb) {
@@ -91,8 +109,12 @@ std::uint32_t OverButtonFace(std::uint32_t argb) {
 }
 
 X11Picture::X11Picture(std::shared_ptr<const Connection> connection, int width, int height,
-                       std::vector<std::uint32_t> rgb)
-    : connection_(std::move(connection)), width_(width), height_(height), rgb_(std::move(rgb)) {}
+                       std::vector<std::uint32_t> rgb, int scale)
+    : connection_(std::move(connection)),
+      width_(width),
+      height_(height),
+      scale_(std::max(1, scale)),
+      rgb_(std::move(rgb)) {}
 
 X11Picture::~X11Picture() {
   if (pixmap_ != 0) xcb_free_pixmap(connection_->Raw(), pixmap_);
@@ -100,24 +122,34 @@ X11Picture::~X11Picture() {
 
 xcb_pixmap_t X11Picture::Pixmap() {
   if (pixmap_ != 0 || width_ <= 0 || height_ <= 0) return pixmap_;
+  const int width = width_ * scale_, height = height_ * scale_;  // as drawn
   xcb_connection_t* c = connection_->Raw();
   pixmap_ = xcb_generate_id(c);
   xcb_create_pixmap(c, connection_->Screen()->root_depth, pixmap_, connection_->Root(),
-                    static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_));
+                    static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
   const xcb_gcontext_t gc = xcb_generate_id(c);
   const std::uint32_t noExposures = 0;
   xcb_create_gc(c, gc, pixmap_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  // Rows go in bands that fit the server's request size.
+  // Rows go in bands that fit the server's request size. A scaled picture is scaled one band
+  // at a time, so the program never holds more than a band of it: the server keeps the rest.
   std::size_t bytesPerRow = 0;
-  connection_->EncodeRows(rgb_.data(), width_, 0, 0, bytesPerRow);
+  connection_->EncodeRows(rgb_.data(), width, 0, 0, bytesPerRow);
   const std::size_t budget = std::max<std::size_t>(connection_->MaxRequestBytes(), 4096) - 64;
   const int band = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(
                                                                  budget / bytesPerRow, 65535)));
-  for (int y = 0; y < height_; y += band) {
-    const int rows = std::min(band, height_ - y);
-    const std::vector<std::uint8_t> bytes = connection_->EncodeRows(rgb_.data(), width_, y,
-                                                                    rows, bytesPerRow);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc, static_cast<std::uint16_t>(width_),
+  std::vector<std::uint32_t> scaled;
+  for (int y = 0; y < height; y += band) {
+    const int rows = std::min(band, height - y);
+    const std::uint32_t* source = rgb_.data();
+    int first = y;
+    if (scale_ > 1) {
+      ScaleRows(rgb_, width_, scale_, y, rows, scaled);
+      source = scaled.data();
+      first = 0;
+    }
+    const std::vector<std::uint8_t> bytes =
+        connection_->EncodeRows(source, width, first, rows, bytesPerRow);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc, static_cast<std::uint16_t>(width),
                   static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0,
                   connection_->Screen()->root_depth, static_cast<std::uint32_t>(bytes.size()),
                   bytes.data());
@@ -128,7 +160,7 @@ xcb_pixmap_t X11Picture::Pixmap() {
 }
 
 DecodedPicture DecodePictureFile(const std::string& path,
-                                 const std::shared_ptr<const Connection>& connection) {
+                                 const std::shared_ptr<const Connection>& connection, int scale) {
   DecodedPicture result;
   if (const auto bmp = ReadBmpHeader(path)) {
     if (bmp->width > kMaxPictureSide || bmp->height > kMaxPictureSide ||
@@ -185,16 +217,17 @@ DecodedPicture DecodePictureFile(const std::string& path,
   result.status = DecodeStatus::Ok;
   result.width = w;
   result.height = h;
-  result.picture = std::make_shared<X11Picture>(connection, w, h, std::move(rgb));
+  result.picture = std::make_shared<X11Picture>(connection, w, h, std::move(rgb), scale);
   return result;
 }
 
 std::shared_ptr<X11Picture> PictureFromArgb(const std::shared_ptr<const Connection>& connection,
-                                            int width, int height, const std::uint32_t* argb) {
+                                            int width, int height, const std::uint32_t* argb,
+                                            int scale) {
   std::vector<std::uint32_t> rgb(static_cast<std::size_t>(std::max(0, width)) *
                                  static_cast<std::size_t>(std::max(0, height)));
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = OverButtonFace(argb[i]);
-  return std::make_shared<X11Picture>(connection, width, height, std::move(rgb));
+  return std::make_shared<X11Picture>(connection, width, height, std::move(rgb), scale);
 }
 
 }  // namespace wisplet::platform::x11

@@ -1,5 +1,6 @@
 // Decoded pictures: the program's pixel values, and a server-side pixmap uploaded the first
-// time the picture is shown, so that later showings send no pixels at all.
+// time the picture is shown, so that later showings send no pixels at all. On a high-DPI
+// screen the pixmap holds the picture as drawn, every pixel a block of scale x scale.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -20,29 +21,34 @@ inline constexpr std::uint32_t kButtonFaceRgb = 0xF0F0F0;
 
 class X11Picture : public Picture {
  public:
-  // rgb: row-major 0x00RRGGBB, transparency already composited.
+  // rgb: row-major 0x00RRGGBB, transparency already composited; scale: the drawing scale.
   X11Picture(std::shared_ptr<const Connection> connection, int width, int height,
-             std::vector<std::uint32_t> rgb);
+             std::vector<std::uint32_t> rgb, int scale = 1);
   ~X11Picture() override;
+  // The picture's own pixels, which the program reads, whatever the scale it is drawn at.
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  // The pixmap holding the picture; uploaded (once) on the first call.
+  // The pixmap holding the picture as drawn (scale x its size); uploaded (once) on the first
+  // call.
   xcb_pixmap_t Pixmap();
 
  private:
   std::shared_ptr<const Connection> connection_;
   int width_, height_;
+  int scale_;
   std::vector<std::uint32_t> rgb_;  // released once uploaded
   xcb_pixmap_t pixmap_ = 0;
 };
 
-// Decodes a BMP, ICO or GIF file (the first image of an ICO or GIF).
+// Decodes a BMP, ICO or GIF file (the first image of an ICO or GIF), to be drawn at scale.
 DecodedPicture DecodePictureFile(const std::string& path,
-                                 const std::shared_ptr<const Connection>& connection);
+                                 const std::shared_ptr<const Connection>& connection,
+                                 int scale = 1);
 
 // A picture from 0xAARRGGBB pixels (alpha 0 transparent), composited like a decoded file.
 std::shared_ptr<X11Picture> PictureFromArgb(const std::shared_ptr<const Connection>& connection,
-                                            int width, int height, const std::uint32_t* argb);
+                                            int width, int height, const std::uint32_t* argb,
+                                            int scale = 1);
 
 // One 0xAARRGGBB pixel over the button face, as 0x00RRGGBB.
 std::uint32_t OverButtonFace(std::uint32_t argb);

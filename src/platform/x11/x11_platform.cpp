@@ -53,7 +53,12 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
     std::_Exit(1);
   }
   xcb_connection_t* c = connection_->Raw();
-  twipsPerPixel_ = static_cast<float>(1440.0 / LogicalDpi(*connection_));
+  // On a high-DPI screen the program sees the screen of a 96-DPI desktop, each of its pixels
+  // drawn as scale x scale device pixels; at scale 1 it sees the device pixels themselves.
+  const double dpi = LogicalDpi(*connection_);
+  deviceTwipsPerPixel_ = static_cast<float>(1440.0 / dpi);
+  mapping_.scale = ChooseDrawingScale(settings_, dpi);
+  twipsPerPixel_ = mapping_.scale >= 2 ? 15.0f : deviceTwipsPerPixel_;
 
   // The root tells us of resolution and monitor changes (its own configure, RandR's notices),
   // of the work area, the active window and the window manager's stacking of its clients.
@@ -486,7 +491,7 @@ void X11Platform::EndProgram() {
 
 DecodedPicture X11Platform::DecodePicture(const std::string& path) {
   QtMayHaveChanged();
-  return DecodePictureFile(path, connection_);
+  return DecodePictureFile(path, connection_, mapping_.scale);
 }
 
 // ---- screen and metrics

@@ -82,6 +82,7 @@ class X11Platform final : public Platform {
   float TwipsPerPixelX() override { return twipsPerPixel_; }
   float TwipsPerPixelY() override { return twipsPerPixel_; }
   int GetSystemMetrics(int index) override;
+  int DrawingScale() override { return mapping_.scale; }
 
   std::string ProgramFolder() override;
   std::vector<std::string> ListSubfolders(const std::string& folder) override;
@@ -101,6 +102,9 @@ class X11Platform final : public Platform {
   const MonitorLayout& Layout() const { return layout_; }
   // Whether the characters stand aside for a full-screen program in front.
   bool Aside() const { return aside_; }
+  // Twips per device pixel at the desktop's own DPI, whatever the drawing scale: Qt draws the
+  // menu and the dialog at that DPI, so their insides are laid out by it.
+  float DeviceTwipsPerPixel() const { return deviceTwipsPerPixel_; }
   // The X window of a program window; 0 for a hidden one or an unknown id.
   xcb_window_t NativeWindow(WindowId window) const;
   // While Qt runs a loop of its own (the menu, a dialog, a message box) the program's windows
@@ -192,7 +196,8 @@ class X11Platform final : public Platform {
   EventSink* sink_ = nullptr;
   DesktopSettings settings_;
   std::string programFolder_;
-  float twipsPerPixel_ = 15;
+  float twipsPerPixel_ = 15;        // the program's pixels
+  float deviceTwipsPerPixel_ = 15;  // the device's, 1440 / the desktop's DPI
   ScreenMapping mapping_;
   LayoutSource layoutSource_;
   MonitorLayout layout_;

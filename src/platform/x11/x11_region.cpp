@@ -42,15 +42,19 @@ bool IsYXBanded(const std::vector<xcb_rectangle_t>& rects) {
 }  // namespace
 
 std::unique_ptr<X11Region> ParseRegionRecord(const std::uint8_t* record,
-                                             std::uint32_t byteCount) {
+                                             std::uint32_t byteCount, int scale) {
   const std::optional<std::vector<RegionRectPx>> rects = ParseRegionData(record, byteCount);
   if (!rects) return nullptr;
   auto region = std::make_unique<X11Region>();
   region->rects.reserve(rects->size());
   std::uint64_t hash = 1469598103934665603ull;
+  // Scaling every edge keeps the rectangles' banded order and keeps them apart.
+  const auto device = [scale](std::int32_t v) {
+    return ClampCoordinate(std::int64_t{v} * std::max(1, scale));
+  };
   for (const RegionRectPx& r : *rects) {
-    const std::int16_t left = ClampCoordinate(r.left), top = ClampCoordinate(r.top);
-    const std::int16_t right = ClampCoordinate(r.right), bottom = ClampCoordinate(r.bottom);
+    const std::int16_t left = device(r.left), top = device(r.top);
+    const std::int16_t right = device(r.right), bottom = device(r.bottom);
     if (left >= right || top >= bottom) continue;  // wholly beyond what X can address
     const xcb_rectangle_t x{left, top, static_cast<std::uint16_t>(right - left),
                             static_cast<std::uint16_t>(bottom - top)};

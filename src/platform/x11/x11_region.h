@@ -16,15 +16,18 @@ namespace wisplet::platform::x11 {
 
 class X11Region : public Region {
  public:
-  std::vector<xcb_rectangle_t> rects;  // the record's non-empty rectangles, in pixels
+  // The record's non-empty rectangles in device pixels: the record's pixels times the drawing
+  // scale.
+  std::vector<xcb_rectangle_t> rects;
   std::uint64_t hash = 0;              // of rects, the cache key
   bool banded = false;                 // in the server's YX-banded order (the canonical form)
 };
 
 // ExtCreateRegion's checks: null unless dwSize is 32, the type is rectangles and nCount
-// rectangles fit in byteCount bytes.
+// rectangles fit in byteCount bytes. The rectangles come out scale times larger, as the
+// picture is drawn.
 std::unique_ptr<X11Region> ParseRegionRecord(const std::uint8_t* record,
-                                             std::uint32_t byteCount);
+                                             std::uint32_t byteCount, int scale = 1);
 
 class ShapeCache {
  public:

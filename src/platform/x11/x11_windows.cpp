@@ -171,7 +171,7 @@ std::unique_ptr<Region> X11Platform::CreateRegion(const std::uint8_t* record,
       (byteCount == 0 || std::memcmp(it->second.bytes.data(), record, byteCount) == 0)) {
     return std::make_unique<X11Region>(*it->second.region);
   }
-  std::unique_ptr<X11Region> region = ParseRegionRecord(record, byteCount);
+  std::unique_ptr<X11Region> region = ParseRegionRecord(record, byteCount, mapping_.scale);
   if (region == nullptr) return nullptr;
   // Records live in a fixed table, so few addresses ever come; the bound is a safety net.
   if (parsedRecords_.size() >= 256) parsedRecords_.clear();
