@@ -7,6 +7,7 @@
 #include "core/spawner.h"
 #include "frames/frame_files.h"
 #include "frames/load_frame.h"
+#include "platform/host/folder_caption.h"
 #include "ui/control_handle.h"
 
 namespace wisplet {
@@ -31,7 +32,8 @@ void frmWork_Load(ProgramState& program) {
   int i = 0;
   for (const std::string& subFolder : subFolders) {
     if (i > 0) favourites.Load("");
-    favourites(i).Caption = FolderName(subFolder);
+    favourites(i).Folder = FolderName(subFolder);
+    favourites(i).Caption = host::FolderCaption(favourites(i).Folder);
     ++i;
   }
   std::string v = ReadAppSetting(program.programFolder, "Setting", "Folder");
@@ -45,14 +47,15 @@ void frmWork_Load(ProgramState& program) {
     v = favourites(0).Caption;
   }
   WriteAppSetting(program.programFolder, "Setting", "Folder", v);
-  const std::string caption = favourites(c).Caption;
-  FillFileList(program, JoinPath(program.programFolder, caption));
+  // The folder is reached by its own name; the caption is only its text.
+  const std::string folder = JoinPath(program.programFolder, favourites(c).Folder);
+  FillFileList(program, folder);
   if (program.frmWork.File1.ListCount() == 0) platform.EndProgram();
-  program.gCurrentFolder = caption;
+  program.gCurrentFolder = favourites(c).Folder;
   const std::vector<std::string> files = program.frmWork.File1.List;
   for (const std::string& file : files) {
     if (program.gFrameCount >= kMaxFrames) break;  // the frame table is full
-    LoadFrame(program, JoinPath(JoinPath(program.programFolder, caption), file));
+    LoadFrame(program, JoinPath(folder, file));
   }
   // Files that match the pattern but none of which decodes leave nothing to show.
   if (program.gFrameCount == 0) platform.EndProgram();

@@ -70,6 +70,8 @@ class ProgramState {
   std::string gMoveMode;
   std::string gLocationMode;
   std::string gCharCountText;
+  // The current character folder's name as the system stores it (its favourites item's
+  // Folder, not its caption): every path into the folder is built from it.
   std::string gCurrentFolder;
   std::int32_t gFrameCount = 0;
   // Pixels of the frames loaded since gFrameCount was 0, as drawn (times the drawing scale²).

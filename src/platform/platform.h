@@ -204,8 +204,8 @@ class Platform {
   // ---- files and folders (UTF-8 paths with the platform's separator)
   // The folder of the executable, without a trailing separator unless it is a root folder.
   virtual std::string ProgramFolder() = 0;
-  // Full paths of the subfolders, hidden ones left out, in ascending name order (without regard
-  // to case, then exactly).
+  // Full paths of the subfolders, hidden ones left out, in the folder order: their captions
+  // (host/folder_caption.h) compared upper-cased (host/folder_order.h).
   virtual std::vector<std::string> ListSubfolders(const std::string& folder) = 0;
   // Names (without folder) of the files whose names end in one of the extensions of a
   // pattern list such as "*.ico;*.bmp;*.gif", without regard to case; hidden files left out;

@@ -87,14 +87,15 @@ void mokiniiri_Click(ProgramState& program, int index) {
   for (std::size_t i = 0; i < n; ++i) program.gViews[i]->Timer1.SetEnabled(false);
   program.UnloadPictureStore();
   favourites.SelectOneItem(index);
-  const std::string caption = favourites(index).Caption;
-  const std::string folder = JoinPath(program.programFolder, caption);
+  // The folder is reached by its own name and remembered by its caption.
+  const MenuItem chosen = favourites(index);
+  const std::string folder = JoinPath(program.programFolder, chosen.Folder);
   FillFileList(program, folder);
   if (program.frmWork.File1.ListCount() == 0) {
     program.Fatal("対象となるファイルが存在しません。", platform::MessageIcon::Error);
   }
   program.gFrameCount = 0;
-  program.gCurrentFolder = caption;
+  program.gCurrentFolder = chosen.Folder;
   const std::vector<std::string> files = program.frmWork.File1.List;
   for (const std::string& file : files) {
     if (program.gFrameCount >= kMaxFrames) break;  // the frame table is full
@@ -105,17 +106,21 @@ void mokiniiri_Click(ProgramState& program, int index) {
   if (program.gFrameCount == 0) {
     program.Fatal("対象となるファイルが存在しません。", platform::MessageIcon::Error);
   }
-  WriteAppSetting(program.programFolder, "Setting", "Folder", program.gCurrentFolder);
+  WriteAppSetting(program.programFolder, "Setting", "Folder", chosen.Caption);
   std::string v = ReadAppSetting(program.programFolder, "Setting", "Folder");
-  bool matched = false;
+  int marked = -1;
   for (int i = 0; i < favourites.Count(); ++i) {
     favourites(i).Checked = false;
-    if (favourites(i).Caption == v) {
-      favourites(i).Checked = true;
-      matched = true;
-    }
+    if (favourites(i).Caption == v) marked = i;
   }
-  if (!matched) v = favourites(0).Caption;
+  // Two folders whose names read as one text both match it: the one chosen is marked, and
+  // at most one item ever is.
+  if (chosen.Caption == v) marked = index;
+  if (marked >= 0) {
+    favourites(marked).Checked = true;
+  } else {
+    v = favourites(0).Caption;
+  }
   WriteAppSetting(program.programFolder, "Setting", "Folder", v);
   SpawnCharacters(program);
 }

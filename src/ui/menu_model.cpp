@@ -4,10 +4,10 @@
 namespace wisplet {
 
 MenuArray::MenuArray(std::string name, std::vector<std::string> captions) : name_(std::move(name)) {
-  for (auto& caption : captions) items_.push_back(MenuItem{std::move(caption), false});
+  for (auto& caption : captions) items_.push_back(MenuItem{std::move(caption), false, {}});
 }
 
-void MenuArray::Load(const std::string& caption) { items_.push_back(MenuItem{caption, false}); }
+void MenuArray::Load(const std::string& caption) { items_.push_back(MenuItem{caption, false, {}}); }
 
 void MenuArray::ClearAll() {
   const int count = Count();

@@ -10,8 +10,12 @@
 namespace wisplet {
 
 struct MenuItem {
-  std::string Caption;
+  std::string Caption;  // UTF-8 text, as shown
   bool Checked = false;
+  // A favourites item's folder name as the system stores it, by which its folder is reached.
+  // On Linux it may be bytes that are not UTF-8 (code page 932), and then the caption is their
+  // text, which need not give the same bytes back.
+  std::string Folder;
 };
 
 // Items under one name, numbered from 0, sharing one click handler that gets the index.

@@ -267,5 +267,15 @@ TEST_F(PictureDecodeTest, DecidesTheKindByContentNotByName) {
   }
 }
 
+TEST_F(PictureDecodeTest, OpensAFileByThePathsOwnBytes) {
+  // A name in code page 932 (ソ表.bmp), as packs from Japanese Windows unpack: no UTF-8, so
+  // the path must reach the file as the bytes it is.
+  const std::string path =
+      folder.Write("\x83\x5C\x95\x5C.bmp", Bmp(1, 1, 24, 0, {}, PackColours({{0x123456}}, 24)));
+  const platform::DecodedPicture d = platform.DecodePicture(path);
+  ASSERT_EQ(d.status, DecodeStatus::Ok);
+  EXPECT_EQ(d.pixels.at(0), ColorRef(0x123456));
+}
+
 }  // namespace
 }  // namespace wisplet::x11test

@@ -24,6 +24,11 @@ std::optional<std::u32string> Utf8CodePoints(std::string_view utf8);
 // Japanese Windows), else nullopt. Code page 932 has duplicate codes, so the text may not
 // convert back to the same bytes: a path must keep the name's own bytes.
 std::optional<std::string> NameToUtf8(std::string_view name);
+
+// NameToUtf8's text where there is one. A name that is neither UTF-8 nor code page 932 is read
+// as whichever of the two leaves fewer bytes that begin no character (UTF-8 when as many),
+// each such byte shown as U+FFFD REPLACEMENT CHARACTER: always text, never the name's bytes.
+std::string NameToUtf8Replacing(std::string_view name);
 #endif
 
 }  // namespace wisplet::host

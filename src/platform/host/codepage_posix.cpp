@@ -9,8 +9,12 @@ namespace wisplet::host {
 namespace {
 
 // One conversion with a descriptor of its own, so that nothing is shared between calls.
-// Fails on an invalid or incomplete input sequence and on a character the target lacks.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view input) {
+// Without a replacement it fails on an invalid or incomplete input sequence and on a character
+// the target lacks. With one (bytes in the target encoding), each input byte that begins no
+// character becomes that replacement, counted in replaced, and the conversion goes on after it.
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view input,
+                                   std::string_view replacement = {},
+                                   std::size_t* replaced = nullptr) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   // Neither direction more than triples the length (a half-width katakana byte becomes three
@@ -30,6 +34,15 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
         out.resize(out.size() * 2);
         continue;
       }
+      if (!replacement.empty() && (errno == EILSEQ || errno == EINVAL)) {
+        if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+        out.replace(used, replacement.size(), replacement);
+        used += replacement.size();
+        ++in;
+        --inLeft;
+        ++*replaced;
+        continue;
+      }
       ok = false;  // EILSEQ, EINVAL: reported, not replaced
       break;
     }
@@ -43,6 +56,16 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   if (!ok) return std::nullopt;
   out.resize(used);
   return out;
+}
+
+// Bytes read in an encoding, with U+FFFD for each byte that begins no character of it. Read
+// into UTF-32 first: glibc's UTF-8 reader lets surrogates through into UTF-8, not into UTF-32.
+std::string ToUtf8Replacing(const char* from, std::string_view bytes, std::size_t& replaced) {
+  replaced = 0;
+  constexpr std::string_view kReplacementUtf32 = std::string_view("\xFD\xFF\0\0", 4);
+  const auto utf32 = Convert("UTF-32LE", from, bytes, kReplacementUtf32, &replaced);
+  const auto utf8 = utf32 ? Convert("UTF-8", "UTF-32LE", *utf32) : std::nullopt;
+  return utf8.value_or(std::string());
 }
 
 }  // namespace
@@ -66,6 +89,14 @@ std::optional<std::u32string> Utf8CodePoints(std::string_view utf8) {
 std::optional<std::string> NameToUtf8(std::string_view name) {
   if (Utf8CodePoints(name)) return std::string(name);
   return Cp932ToUtf8(name);
+}
+
+std::string NameToUtf8Replacing(std::string_view name) {
+  if (auto text = NameToUtf8(name)) return *text;
+  std::size_t utf8Replaced = 0, cp932Replaced = 0;
+  std::string asUtf8 = ToUtf8Replacing("UTF-8", name, utf8Replaced);
+  std::string asCp932 = ToUtf8Replacing("CP932", name, cp932Replaced);
+  return cp932Replaced < utf8Replaced ? asCp932 : asUtf8;
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {

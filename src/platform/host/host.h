@@ -16,8 +16,8 @@ std::string ExecutableFolder();
 std::string ExecutablePath();
 #endif
 
-// Full paths of the subfolders of folder, hidden ones left out, in the order of their names
-// by FolderNameBefore. A missing or unreadable folder gives an empty list.
+// Full paths of the subfolders of folder, hidden ones left out, in the folder order
+// (SortFolderNames). A missing or unreadable folder gives an empty list.
 std::vector<std::string> ListSubfolders(const std::string& folder);
 
 // Names of the regular files of folder whose names end in one of the extensions of a pattern
@@ -32,7 +32,8 @@ std::uint64_t ClockTicks();
 bool MatchesPatternList(const std::string& name, const std::string& patterns);
 // Frame files: ascending name order, ASCII letters without regard to case, then exactly.
 void SortFileNames(std::vector<std::string>& names);
-// Folders: by FolderNameBefore (folder_order.h).
+// Folders: by FolderNameBefore (folder_order.h) on their captions (folder_caption.h); names of
+// one caption by their bytes.
 void SortFolderNames(std::vector<std::string>& names);
 
 }  // namespace wisplet::host

@@ -2,7 +2,9 @@
 #include "platform/host/host.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "platform/host/folder_caption.h"
 #include "platform/host/folder_order.h"
 
 namespace wisplet::host {
@@ -51,8 +53,16 @@ void SortFileNames(std::vector<std::string>& names) {
 }
 
 void SortFolderNames(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return FolderNameBefore(a, b); });
+  // The captions are made once, not at every comparison.
+  std::vector<std::pair<std::string, std::string>> keyed;  // caption, name
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(FolderCaption(name), std::move(name));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (FolderNameBefore(a.first, b.first)) return true;
+    if (FolderNameBefore(b.first, a.first)) return false;
+    return a.second < b.second;  // two names of one caption: their bytes decide
+  });
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
 }
 
 }  // namespace wisplet::host

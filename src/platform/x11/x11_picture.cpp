@@ -1,14 +1,18 @@
 // Picture decoding with Qt's image readers, and the upload of pictures as pixmaps.
 #include "platform/x11/x11_picture.h"
 
+#include <fcntl.h>
+
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QString>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <utility>
+
+#include "platform/host/unique_fd_posix.h"
 
 namespace wisplet::platform::x11 {
 namespace {
@@ -173,8 +177,13 @@ DecodedPicture DecodePictureFile(const std::string& path,
   // The content decides, as the window system's picture loader does, not the file's name.
   const char* kind = PictureKind(path);
   if (kind == nullptr) return result;
-  QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())),
-                      QByteArray(kind));
+  // Opened by the path's own bytes: Qt takes file names as text, and a character folder's
+  // name need not be UTF-8 (the code page 932 names of packs from Japanese Windows).
+  const host::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  QFile file;
+  if (!fd.ok() || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    return result;
+  QImageReader reader(&file, QByteArray(kind));
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
   // Qt refuses to allocate more than this for one image, whatever canvas a header declares.
