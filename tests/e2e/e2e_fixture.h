@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_desk.h"
 #include "e2e_probe.h"
 #include "e2e_program.h"
 #include "test_display.h"
@@ -37,9 +38,6 @@ inline std::vector<int> Favourite(int i) { return {1, i}; }
 inline const std::vector<int> kVersion = {2};
 inline const std::vector<int> kExit = {3};
 }  // namespace menu
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 
 // Where a set of windows stood at one moment.
 struct Sample {
@@ -76,32 +74,36 @@ class DesktopTest : public ::testing::Test {
   void SetDesktopDpi(int dpi);
   // The badge's window is 240 twips square: 16 pixels at 96 DPI, more at a higher DPI or
   // drawing scale.
-  void SetBadgeSide(int pixels) { badgeSide_ = pixels; }
+  void SetBadgeSide(int pixels) { badge_.side = pixels; }
   bool ProgramRunning();
   pid_t ProgramPid() const { return program_; }
   // The exit status once the program has ended by itself, or nothing.
   std::optional<int> WaitProgramExit(milliseconds limit);
 
   // Polls until done() holds or the time is up; tells whether it held.
-  static bool WaitUntil(const std::function<bool()>& done, milliseconds limit);
+  static bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
+    return e2e::WaitUntil(done, limit);
+  }
 
   // The mapped badge-sized window at the primary monitor's top-left corner (SetBadgeCorner).
-  std::optional<TopWindow> Badge() const;
+  std::optional<TopWindow> Badge() const { return desk_->Badge(); }
   // Where the badge stands on the root: the primary monitor's corner, or where it was moved.
   void SetBadgeCorner(int x, int y) {
-    badgeX_ = x;
-    badgeY_ = y;
+    badge_.x = x;
+    badge_.y = y;
   }
-  // The mapped windows of the program with a character's size (frame 0's).
-  std::vector<TopWindow> Characters(int width, int height) const;
-  // Waits for exactly count characters of that size, after the start or a respawn; none of
-  // them may be one of those replaced (Wine takes the old windows down one by one).
+  // The windows a person tells apart on the desktop (Desk).
+  std::vector<TopWindow> Characters(int width, int height) const {
+    return desk_->Characters(width, height);
+  }
   std::vector<TopWindow> WaitForCharacters(std::size_t count, int width, int height,
                                            milliseconds limit = milliseconds(0),
-                                           const std::vector<TopWindow>& replaced = {});
-  // Mapped program windows that are neither the badge nor of the given character size: the
-  // menus, the version dialog, message boxes.
-  std::vector<TopWindow> OtherWindows(int characterWidth, int characterHeight) const;
+                                           const std::vector<TopWindow>& replaced = {}) {
+    return desk_->WaitForCharacters(count, width, height, limit, replaced);
+  }
+  std::vector<TopWindow> OtherWindows(int characterWidth, int characterHeight) const {
+    return desk_->OtherWindows(characterWidth, characterHeight);
+  }
 
   // Input as a person gives it.
   void Xdotool(const std::vector<std::string>& arguments) const;
@@ -128,11 +130,9 @@ class DesktopTest : public ::testing::Test {
   std::unique_ptr<Probe> probe_;
   ProgramFolder folder_;
   Launcher launcher_ = Launcher::FromEnvironment();
+  BadgePlace badge_;
+  std::unique_ptr<Desk> desk_;
   pid_t program_ = -1;
-  int badgeX_ = 0, badgeY_ = 0;
-  int badgeSide_ = 16;
-  bool IsBadge(const TopWindow& w) const;
-  std::string MenuLook(int characterWidth, int characterHeight) const;
 };
 
 }  // namespace wisplet::e2e
