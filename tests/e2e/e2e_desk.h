@@ -17,6 +17,18 @@ namespace wisplet::e2e {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// Menu places, as indexes among the entries that the arrow keys stop on (separators are
+// skipped): the top level is 設定, お気に入り, バージョン情報, 終了.
+namespace menu {
+inline std::vector<int> Count(int i) { return {0, 0, i}; }     // 1, 3, 5
+inline std::vector<int> Location(int i) { return {0, 1, i}; }  // 中央, 乱数
+inline std::vector<int> Motion(int i) { return {0, 2, i}; }    // 静止, 直線, 浮遊, 跳ねる
+inline std::vector<int> Speed(int i) { return {0, 3, i}; }     // 遅い, 普通, 速い
+inline std::vector<int> Favourite(int i) { return {1, i}; }
+inline const std::vector<int> kVersion = {2};
+inline const std::vector<int> kExit = {3};
+}  // namespace menu
+
 // Polls until done() holds or the time is up; tells whether it held.
 bool WaitUntil(const std::function<bool()>& done, milliseconds limit);
 
