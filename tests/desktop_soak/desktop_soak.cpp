@@ -253,10 +253,26 @@ DesktopSoak::Outcome DesktopSoak::ChooseFavourite() {
   const std::vector<TopWindow> before = desk_->Characters(Current().width, Current().height);
   const Outcome outcome = Choose(e2e::menu::Favourite(i));
   if (outcome != Outcome::Done) return outcome;
-  currentFolder_ = name;
-  shown_[name] = true;
   chosen_[SoakFolder::kProgramSettings][{"Setting", "Folder"}] = name;
-  ExpectCharacters(before, "switching to " + name);
+  // The program names the folder it switches to in its settings file once its frames are in.
+  std::string named;
+  const auto folderNamed = [&] {
+    if (const std::optional<std::string> file =
+            folder_.Folder().ReadFile(SoakFolder::kProgramSettings)) {
+      const SettingsEntries read = ReadSettings(*file);
+      if (const auto it = read.values.find({"Setting", "Folder"}); it != read.values.end())
+        named = it->second;
+    }
+    return named == name;
+  };
+  if (!e2e::WaitUntil(folderNamed, milliseconds(5000))) {
+    Problem("chose the favourite " + name + ", the program settings file names " + named);
+    // The run goes on with what the program shows.
+    if (folder_.Find(named) == nullptr) return Outcome::Fatal;
+  }
+  currentFolder_ = named;
+  shown_[named] = true;
+  ExpectCharacters(before, "switching to " + named);
   return outcome;
 }
 

@@ -20,10 +20,14 @@ int main(int argc, char** argv) {
   options.seed = static_cast<std::uint32_t>(
       std::chrono::system_clock::now().time_since_epoch().count() % 1000000007);
   // What the state alone moves after the warm-up. Resident memory: the C library keeps freed
-  // heap as it finds it, and a sample taken while a folder's frames are decoded holds them
-  // twice; 2 MB is well above that, and a leak of one kilobyte per action passes it within the
-  // hour. The server's windows and pixmaps beyond the characters and frames: none may come.
+  // heap as it finds it, and Qt's caches settle at their own pace; 2 MB is well above what
+  // that moves, and a leak of one kilobyte per action passes it within the hour. The server's
+  // windows and pixmaps beyond the characters and frames: none may come. Their bytes: the
+  // server shares a pixmap's bytes out among its holders, so a frame that a character shows
+  // counts in part to the window; that moves with the frames shown, by less than five
+  // frames of 72 x 72 (100 kB).
   options.noise.rssKb = 2048;
+  options.noise.pixmapBytes = 100 * 1024;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;

@@ -40,8 +40,11 @@ SoakFolder::SoakFolder() {
   characters_.push_back(Drawn("Alpha", e2e::AlphaFrames()));
   folder_.AddCharacter("Beta", e2e::BetaFrames());
   characters_.push_back(Drawn("Beta", e2e::BetaFrames()));
-  folder_.AddFolder("Empty");
-  folder_.WriteFile("Empty/readme.txt", "no frames here\n");
+  // Last in the favourites, as 終了 is last in the menu: a walk that falls short of the
+  // folder it means (a key the menu missed, taken for one it did) never reaches it, and one
+  // that would pass its target is left with Escape.
+  folder_.AddFolder("Zero");
+  folder_.WriteFile("Zero/readme.txt", "no frames here\n");
 
   folder_.WriteSettings(kProgramSettings, {{"Setting", "Folder", kFirstFolder},
                                            {"Notes", "Owner", "soak"}});

@@ -94,6 +94,17 @@ std::string Desk::MenuLook(int characterWidth, int characterHeight) const {
   return look;
 }
 
+void Desk::SettleMenus(int characterWidth, int characterHeight) const {
+  const milliseconds step(launcher_.UnderWine() ? 150 : 40);
+  std::string now = MenuLook(characterWidth, characterHeight);
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(step);
+    std::string later = MenuLook(characterWidth, characterHeight);
+    if (later == now) return;
+    now = std::move(later);
+  }
+}
+
 MenuKey Desk::PressOnMenu(const std::string& key, int characterWidth, int characterHeight) const {
   const std::string before = MenuLook(characterWidth, characterHeight);
   // Wine's menus now and then drop a key that comes while they repaint.
@@ -103,14 +114,7 @@ MenuKey Desk::PressOnMenu(const std::string& key, int characterWidth, int charac
     if (WaitUntil([&] { return MenuLook(characterWidth, characterHeight) != before; },
                   launcher_.Patience(milliseconds(attempt == 0 ? 1000 : 1500)))) {
       // Let the menus finish painting, so that the next key's change is its own.
-      const milliseconds settle(launcher_.UnderWine() ? 150 : 40);
-      std::string now = MenuLook(characterWidth, characterHeight);
-      for (int i = 0; i < 20; ++i) {
-        std::this_thread::sleep_for(settle);
-        std::string later = MenuLook(characterWidth, characterHeight);
-        if (later == now) break;
-        now = std::move(later);
-      }
+      SettleMenus(characterWidth, characterHeight);
       return attempt == 0 ? MenuKey::Taken : MenuKey::TakenOnRetry;
     }
   }
@@ -120,6 +124,9 @@ MenuKey Desk::PressOnMenu(const std::string& key, int characterWidth, int charac
 MenuWalk Desk::WalkMenu(const std::vector<int>& path, int characterWidth,
                         int characterHeight) const {
   MenuWalk walk;
+  // The menu finishes its first painting before the first key, so that no change but a key's
+  // is taken for one.
+  SettleMenus(characterWidth, characterHeight);
   const auto press = [&](const std::string& key) {
     const MenuKey result = PressOnMenu(key, characterWidth, characterHeight);
     if (result != MenuKey::Taken && walk.result == MenuKey::Taken) {

@@ -93,6 +93,8 @@ class Desk {
 
  private:
   std::string MenuLook(int characterWidth, int characterHeight) const;
+  // Waits until the menus look the same twice in a row: they have finished painting.
+  void SettleMenus(int characterWidth, int characterHeight) const;
   bool MenusOpen(int characterWidth, int characterHeight) const {
     return !OtherWindows(characterWidth, characterHeight).empty();
   }
