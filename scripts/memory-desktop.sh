@@ -35,30 +35,13 @@ for tool in "${needed[@]}"; do
 done
 
 work="$(mktemp -d /tmp/wisplet-memory.XXXXXX)"
-pids=()
+. "$root/scripts/bench-processes.sh"
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  pids=()
+  stop_all
   if [ "$keep" = 1 ]; then echo "memory-desktop: work folder kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-stop() {  # ends a process of ours by its id and reaps it
-  local pid="$1" kept=() p
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  for p in "${pids[@]}"; do [ "$p" = "$pid" ] || kept+=("$p"); done
-  pids=("${kept[@]}")
-}
 
 if [ "$build_it" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWISPLET_BENCH=ON \
@@ -74,19 +57,6 @@ printf '[Char]\r\nCount=5\r\n[Anim]\r\nMode=速い\r\n[Move]\r\nMode=跳ねる\r
 cp "${program:-$build/program/wisplet}" "$work/w5/wisplet"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-
-start_xvfb() {  # sets xvfb_pid and display
-  local fdfile="$work/display.$RANDOM"
-  : >"$fdfile"
-  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset 5>"$fdfile" \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  pids+=("$xvfb_pid")
-  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
-  [ -s "$fdfile" ] || { echo "memory-desktop: Xvfb did not start" >&2; exit 1; }
-  display=":$(head -n1 "$fdfile")"
-  rm -f "$fdfile"
-}
 
 # The process whose memory counts: the program itself, also when heaptrack started it.
 program_pid() {
