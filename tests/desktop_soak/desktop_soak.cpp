@@ -200,12 +200,18 @@ int DesktopSoak::SettingsCount() const {
 }
 
 void DesktopSoak::ExpectCharacters(const std::vector<TopWindow>& replaced,
-                                   const std::string& after) {
-  const int count = SettingsCount();
-  if (count <= 0) {
-    Problem("after " + after + " the settings file of " + currentFolder_ + " holds no count");
+                                   const std::string& after, int count) {
+  // The command runs once the menu has gone: the settings file takes its value a moment later.
+  const auto written = [&] {
+    const int stored = SettingsCount();
+    return count > 0 ? stored == count : stored > 0;
+  };
+  if (!e2e::WaitUntil(written, milliseconds(5000))) {
+    Problem("after " + after + " the settings file of " + currentFolder_ + " holds the count " +
+            std::to_string(SettingsCount()));
     return;
   }
+  if (count <= 0) count = SettingsCount();
   const std::size_t shown = desk_->WaitForCharacters(static_cast<std::size_t>(count),
                                                       Current().width, Current().height,
                                                       milliseconds(10000), replaced)
@@ -222,7 +228,7 @@ DesktopSoak::Outcome DesktopSoak::ChooseCount() {
   if (outcome != Outcome::Done) return outcome;
   const std::string& value = kCountValues[static_cast<std::size_t>(i)];
   chosen_[SoakFolder::SettingsFileOf(currentFolder_)][{"Char", "Count"}] = value;
-  ExpectCharacters(before, "choosing the count " + value);
+  ExpectCharacters(before, "choosing the count " + value, std::atoi(value.c_str()));
   return outcome;
 }
 
@@ -272,7 +278,8 @@ DesktopSoak::Outcome DesktopSoak::ChooseFavourite() {
   }
   currentFolder_ = named;
   shown_[named] = true;
-  ExpectCharacters(before, "switching to " + named);
+  // A folder keeps the count stored there, or the program writes its default.
+  ExpectCharacters(before, "switching to " + named, 0);
   return outcome;
 }
 

@@ -64,9 +64,10 @@ class DesktopSoak {
   Outcome ChooseFavourite();
   Outcome ShowVersionDialog();
   Outcome Drag();
-  // Waits for the characters that the current folder's settings file calls for, new ones
-  // (none of those replaced); a problem when they do not come.
-  void ExpectCharacters(const std::vector<e2e::TopWindow>& replaced, const std::string& after);
+  // Waits for the current folder's settings file to hold the count (any, for 0), then for that
+  // many characters, new ones (none of those replaced); a problem when either does not come.
+  void ExpectCharacters(const std::vector<e2e::TopWindow>& replaced, const std::string& after,
+                        int count);
   int SettingsCount() const;  // the current folder's Count, or -1
   Sample TakeSample();
   bool ProgramRunning();
