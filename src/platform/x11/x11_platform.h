@@ -125,7 +125,6 @@ class X11Platform final : public Platform {
   // one: the menu, the dialog and the message boxes need it, the characters do not, and until
   // then the program leaves out the memory Qt's start takes. Decoding needs no application.
   void StartQt();
-  bool QtStarted() const { return qtStarted_; }
 
  private:
   struct Window {
