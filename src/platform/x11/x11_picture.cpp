@@ -114,7 +114,7 @@ X11Picture::X11Picture(std::shared_ptr<const Connection> connection, int width, 
       width_(width),
       height_(height),
       scale_(std::max(1, scale)) {
-  if (width_ > 0 && height_ > 0 &&
+  if (connection_ != nullptr && width_ > 0 && height_ > 0 &&
       rgb.size() == static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))
     Upload(rgb);
 }

@@ -23,7 +23,8 @@ inline constexpr std::uint32_t kButtonFaceRgb = 0xF0F0F0;
 class X11Picture : public Picture {
  public:
   // rgb: row-major 0x00RRGGBB, transparency already composited; scale: the drawing scale.
-  // Uploads the pixels at once: the server holds them from then on.
+  // Uploads the pixels at once: the server holds them from then on. Without a connection
+  // (decoding alone, no display) the picture has no pixmap.
   X11Picture(std::shared_ptr<const Connection> connection, int width, int height,
              const std::vector<std::uint32_t>& rgb, int scale = 1);
   ~X11Picture() override;
@@ -42,7 +43,8 @@ class X11Picture : public Picture {
   xcb_pixmap_t pixmap_ = 0;
 };
 
-// Decodes a BMP, ICO or GIF file (the first image of an ICO or GIF), to be drawn at scale.
+// Decodes a BMP, ICO or GIF file (the first image of an ICO or GIF), to be drawn at scale;
+// connection may be null (see X11Picture).
 DecodedPicture DecodePictureFile(const std::string& path,
                                  const std::shared_ptr<const Connection>& connection,
                                  int scale = 1);
