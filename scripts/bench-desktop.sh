@@ -45,14 +45,8 @@ for tool in Xvfb xpenguins iconv cmake ninja; do
   command -v "$tool" >/dev/null || { echo "bench-desktop: $tool is missing" >&2; exit 1; }
 done
 
-work="$(mktemp -d /tmp/wisplet-bench.XXXXXX)"
 . "$root/scripts/bench-processes.sh"
-cleanup() {
-  stop_all
-  if [ "$keep" = 1 ]; then echo "bench-desktop: work folder kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+make_work bench
 
 # ---- build
 if [ "$build_it" = 1 ]; then

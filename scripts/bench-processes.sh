@@ -1,11 +1,19 @@
 # shellcheck shell=bash
-# What the desktop benchmarks share: the processes they start, each ended by its id, and a
-# fresh Xvfb of 1280x800x24 for each measurement. Sourced after $work (a scratch folder) is set.
+# What the desktop benchmarks share: a scratch folder, the processes they start, each ended by
+# its id, and a fresh Xvfb of 1280x800x24 for each measurement. Sourced by them.
+#   make_work NAME   makes the scratch folder $work (/tmp/wisplet-NAME.*); at the exit every
+#                    process remembered is ended, and the folder removed unless $keep is 1
 #   pids+=("$pid")   remembers a process started in the background
 #   stop PID         ends it (SIGTERM, SIGKILL after 5 s), reaps it and forgets it
 #   stop_all         the same for every process remembered
 #   start_xvfb       starts a server; sets xvfb_pid (remembered) and display (":N")
 pids=()
+
+make_work() {
+  work="$(mktemp -d "/tmp/wisplet-$1.XXXXXX")"
+  trap 'stop_all; if [ "$keep" = 1 ]; then echo "$(basename "$0"): work folder kept: $work"; else rm -rf "$work"; fi' EXIT
+  trap 'exit 130' INT TERM
+}
 
 forget() {  # forget $1 from pids
   local kept=() pid

@@ -34,14 +34,8 @@ for tool in "${needed[@]}"; do
   command -v "$tool" >/dev/null || { echo "memory-desktop: $tool is missing" >&2; exit 1; }
 done
 
-work="$(mktemp -d /tmp/wisplet-memory.XXXXXX)"
 . "$root/scripts/bench-processes.sh"
-cleanup() {
-  stop_all
-  if [ "$keep" = 1 ]; then echo "memory-desktop: work folder kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+make_work memory
 
 if [ "$build_it" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWISPLET_BENCH=ON \
