@@ -45,36 +45,8 @@ for tool in Xvfb xpenguins iconv cmake ninja; do
   command -v "$tool" >/dev/null || { echo "bench-desktop: $tool is missing" >&2; exit 1; }
 done
 
-work="$(mktemp -d /tmp/wisplet-bench.XXXXXX)"
-pids=()  # every process this script started and has not reaped yet
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  pids=()
-  if [ "$keep" = 1 ]; then echo "bench-desktop: work folder kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-forget() {  # forget $1 from pids
-  local kept=() pid
-  for pid in "${pids[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
-  pids=("${kept[@]}")
-}
-
-stop() {  # ends a process of ours by its id and reaps it
-  local pid="$1"
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  forget "$pid"
-}
+. "$root/scripts/bench-processes.sh"
+make_work bench
 
 # ---- build
 if [ "$build_it" = 1 ]; then
@@ -134,20 +106,6 @@ now_ns() { date +%s%N; }
 
 # How often the main thread went to sleep and woke again: its voluntary context switches.
 wakeups() { awk '/^voluntary_ctxt_switches:/ {print $2}' "/proc/$1/task/$1/status"; }
-
-# Starts a fresh Xvfb; sets xvfb_pid and display.
-start_xvfb() {
-  local fdfile="$work/display.$RANDOM"
-  : >"$fdfile"
-  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset 5>"$fdfile" \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  pids+=("$xvfb_pid")
-  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
-  [ -s "$fdfile" ] || { echo "bench-desktop: Xvfb did not start" >&2; exit 1; }
-  display=":$(head -n1 "$fdfile")"
-  rm -f "$fdfile"
-}
 
 # measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns) wakeups/s
 # xrssMB" to $work/NAME.txt (the last: the X server's peak RSS, its pixmaps included)

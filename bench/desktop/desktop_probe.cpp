@@ -10,6 +10,12 @@
 //   wisplet_desktop_probe shapes [--class NAME] [--handle-side N] [--seconds S]
 //       Samples the mapped windows of class NAME for S seconds (6) and prints one line per
 //       distinct bounding shape seen: the rectangle count and a hash of the rectangles, sorted.
+//   wisplet_desktop_probe menu [--class NAME] [--timeout-ms N]
+//       Presses the right button on the handle of the program running on the display (at the
+//       top-left corner of the screen, xdotool) and prints the milliseconds from the moment
+//       xdotool is started until a new window of class NAME is mapped, and until xdotool has
+//       sent the press and ended (the press came between the two). Then releases the button
+//       and closes the menu (Escape). Exit 0, or 3 on timeout.
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -147,6 +153,81 @@ int Startup(const Common& o, char** program) {
   return 0;
 }
 
+// Starts xdotool with the arguments; its process id, or -1.
+pid_t StartXdotool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Whether the xdotool process ended well; waits for it.
+bool XdotoolDone(pid_t child) {
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+int Menu(const Common& o) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    std::fputs("wisplet_desktop_probe: cannot open the display\n", stderr);
+    return 1;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  // The pointer goes to the handle first, so that the press alone is timed.
+  if (!XdotoolDone(StartXdotool({"mousemove", "5", "5"}))) return 1;
+  const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &events);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  // The menu opens on the press; the events are read while xdotool still runs, so that each
+  // is timed when it comes.
+  const double pressed = NowMs();
+  pid_t sender = StartXdotool({"mousedown", "3"});
+  if (sender < 0) return 1;
+  double sent = -1, shown = -1;
+  pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+  while ((shown < 0 || sent < 0) && NowMs() - pressed < o.timeoutMs) {
+    if (sent < 0) {
+      int status = 0;
+      if (waitpid(sender, &status, WNOHANG) == sender) {
+        sent = NowMs();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+      }
+    }
+    xcb_generic_event_t* event = xcb_poll_for_event(c);
+    if (event == nullptr) {
+      if (xcb_connection_has_error(c)) break;
+      poll(&fd, 1, 1);
+      continue;
+    }
+    if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && shown < 0) {
+      const auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+      if (HasClass(c, e->window, o.windowClass)) shown = NowMs();
+    }
+    std::free(event);
+  }
+  xcb_disconnect(c);
+  if (sent < 0) XdotoolDone(sender);
+  // The menu takes no release of the right button; Escape closes it.
+  XdotoolDone(StartXdotool({"mouseup", "3"}));
+  if (shown < 0) {
+    std::fputs("wisplet_desktop_probe: no menu was shown in time\n", stderr);
+    return 3;
+  }
+  usleep(300000);
+  XdotoolDone(StartXdotool({"key", "Escape"}));
+  std::printf("%.1f %.1f\n", shown - pressed, sent - pressed);
+  return 0;
+}
+
 int Shapes(const Common& o) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 1;
@@ -199,8 +280,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: %s startup [--class NAME] [--handle-side N] [--timeout-ms N] -- "
                  "PROGRAM [ARGS...]\n"
-                 "       %s shapes [--class NAME] [--handle-side N] [--seconds S]\n",
-                 argv[0], argv[0]);
+                 "       %s shapes [--class NAME] [--handle-side N] [--seconds S]\n"
+                 "       %s menu [--class NAME] [--timeout-ms N]\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
   };
   if (argc < 2) return usage();
@@ -222,5 +304,6 @@ int main(int argc, char** argv) {
   }
   if (mode == "startup") return i < argc ? Startup(o, argv + i) : usage();
   if (mode == "shapes") return Shapes(o);
+  if (mode == "menu") return Menu(o);
   return usage();
 }

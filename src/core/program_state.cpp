@@ -2,13 +2,32 @@
 #include "core/program_state.h"
 
 #include <cstdlib>
+#include <new>
+#include <type_traits>
 
 #include "window/view_form.h"
 
 namespace wisplet {
+namespace {
+
+// The frame table's region records, all zero. calloc hands a block this large out as fresh
+// pages, which read as zero without being written: value-initialising the records instead
+// would make all 1.6 MB of them resident at once.
+ProgramState::FrameRegionTable* AllocateZeroedTable() {
+  using Table = ProgramState::FrameRegionTable;
+  // Bytes alone make up a record, so all-zero memory is a table of zero records.
+  static_assert(std::is_trivially_copyable_v<Table> && std::is_trivially_destructible_v<Table>);
+  void* memory = std::calloc(1, sizeof(Table));
+  if (memory == nullptr) throw std::bad_alloc();
+  return std::launder(static_cast<Table*>(memory));
+}
+
+}  // namespace
+
+void ProgramState::FreeTable::operator()(FrameRegionTable* table) const { std::free(table); }
 
 ProgramState::ProgramState(platform::Platform& platform, std::unique_ptr<RandomSource> random)
-    : gFrameRegionStore(std::make_unique<std::array<FrameRegionRecord, kMaxFrames>>()),
+    : gFrameRegionStore(AllocateZeroedTable()),
       frmWork(platform),
       platform_(platform),
       random_(random ? std::move(random) : std::make_unique<MixingRandom>()) {}

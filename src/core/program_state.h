@@ -78,8 +78,15 @@ class ProgramState {
   std::int64_t frameTablePixels = 0;
   std::array<std::int32_t, kMaxFrames> gFrameWidth{};
   std::array<std::int32_t, kMaxFrames> gFrameHeight{};
-  std::unique_ptr<std::array<FrameRegionRecord, kMaxFrames>> gFrameRegionStore;
-  std::array<FrameRegionRecord, kMaxFrames>& gFrameRegion() { return *gFrameRegionStore; }
+  using FrameRegionTable = std::array<FrameRegionRecord, kMaxFrames>;
+  // Zero from the start, as every record must be, yet taken from fresh pages of the system's,
+  // so that memory is used only where a frame's rectangles are written: a frame fills a few
+  // hundred of a record's 2,049 slots.
+  struct FreeTable {
+    void operator()(FrameRegionTable* table) const;
+  };
+  std::unique_ptr<FrameRegionTable, FreeTable> gFrameRegionStore;
+  FrameRegionTable& gFrameRegion() { return *gFrameRegionStore; }
   std::array<ControlRegionRecord, 2> gControlRegion{};
 
   WorkForm frmWork;

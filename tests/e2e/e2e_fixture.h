@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_desk.h"
 #include "e2e_probe.h"
 #include "e2e_program.h"
 #include "test_display.h"
@@ -25,21 +26,6 @@ inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 768;
 // Twips per pixel of the test screen: the program falls back to 96 DPI, Wine's default too.
 inline constexpr int kTwipsPerPixel = 15;
-
-// Menu places, as indexes among the entries that the arrow keys stop on (separators are
-// skipped): the top level is 設定, お気に入り, バージョン情報, 終了.
-namespace menu {
-inline std::vector<int> Count(int i) { return {0, 0, i}; }     // 1, 3, 5
-inline std::vector<int> Location(int i) { return {0, 1, i}; }  // 中央, 乱数
-inline std::vector<int> Motion(int i) { return {0, 2, i}; }    // 静止, 直線, 浮遊, 跳ねる
-inline std::vector<int> Speed(int i) { return {0, 3, i}; }     // 遅い, 普通, 速い
-inline std::vector<int> Favourite(int i) { return {1, i}; }
-inline const std::vector<int> kVersion = {2};
-inline const std::vector<int> kExit = {3};
-}  // namespace menu
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 
 // Where a set of windows stood at one moment.
 struct Sample {
@@ -76,32 +62,36 @@ class DesktopTest : public ::testing::Test {
   void SetDesktopDpi(int dpi);
   // The badge's window is 240 twips square: 16 pixels at 96 DPI, more at a higher DPI or
   // drawing scale.
-  void SetBadgeSide(int pixels) { badgeSide_ = pixels; }
+  void SetBadgeSide(int pixels) { badge_.side = pixels; }
   bool ProgramRunning();
   pid_t ProgramPid() const { return program_; }
   // The exit status once the program has ended by itself, or nothing.
   std::optional<int> WaitProgramExit(milliseconds limit);
 
   // Polls until done() holds or the time is up; tells whether it held.
-  static bool WaitUntil(const std::function<bool()>& done, milliseconds limit);
+  static bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
+    return e2e::WaitUntil(done, limit);
+  }
 
   // The mapped badge-sized window at the primary monitor's top-left corner (SetBadgeCorner).
-  std::optional<TopWindow> Badge() const;
+  std::optional<TopWindow> Badge() const { return desk_->Badge(); }
   // Where the badge stands on the root: the primary monitor's corner, or where it was moved.
   void SetBadgeCorner(int x, int y) {
-    badgeX_ = x;
-    badgeY_ = y;
+    badge_.x = x;
+    badge_.y = y;
   }
-  // The mapped windows of the program with a character's size (frame 0's).
-  std::vector<TopWindow> Characters(int width, int height) const;
-  // Waits for exactly count characters of that size, after the start or a respawn; none of
-  // them may be one of those replaced (Wine takes the old windows down one by one).
+  // The windows a person tells apart on the desktop (Desk).
+  std::vector<TopWindow> Characters(int width, int height) const {
+    return desk_->Characters(width, height);
+  }
   std::vector<TopWindow> WaitForCharacters(std::size_t count, int width, int height,
                                            milliseconds limit = milliseconds(0),
-                                           const std::vector<TopWindow>& replaced = {});
-  // Mapped program windows that are neither the badge nor of the given character size: the
-  // menus, the version dialog, message boxes.
-  std::vector<TopWindow> OtherWindows(int characterWidth, int characterHeight) const;
+                                           const std::vector<TopWindow>& replaced = {}) {
+    return desk_->WaitForCharacters(count, width, height, limit, replaced);
+  }
+  std::vector<TopWindow> OtherWindows(int characterWidth, int characterHeight) const {
+    return desk_->OtherWindows(characterWidth, characterHeight);
+  }
 
   // Input as a person gives it.
   void Xdotool(const std::vector<std::string>& arguments) const;
@@ -128,11 +118,9 @@ class DesktopTest : public ::testing::Test {
   std::unique_ptr<Probe> probe_;
   ProgramFolder folder_;
   Launcher launcher_ = Launcher::FromEnvironment();
+  BadgePlace badge_;
+  std::unique_ptr<Desk> desk_;
   pid_t program_ = -1;
-  int badgeX_ = 0, badgeY_ = 0;
-  int badgeSide_ = 16;
-  bool IsBadge(const TopWindow& w) const;
-  std::string MenuLook(int characterWidth, int characterHeight) const;
 };
 
 }  // namespace wisplet::e2e

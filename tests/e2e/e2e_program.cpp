@@ -141,18 +141,34 @@ std::optional<std::string> SettingValue(const std::string& file, const std::stri
   return std::nullopt;
 }
 
-std::string Cp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
-  std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
+namespace {
+
+// Text from one encoding into another with the system's converter; nothing when it does not
+// convert whole.
+std::optional<std::string> Convert(const std::string& text, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no converter to " + std::string(to));
+  std::string in = text, out(text.size() * 2 + 8, '\0');
   char* src = in.data();
   char* dst = out.data();
   std::size_t srcLeft = in.size(), dstLeft = out.size();
   const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
   iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("text not in CP932");
+  if (r == static_cast<std::size_t>(-1)) return std::nullopt;
   out.resize(out.size() - dstLeft);
   return out;
+}
+
+}  // namespace
+
+std::string Cp932(const std::string& utf8) {
+  std::optional<std::string> converted = Convert(utf8, "UTF-8", "CP932");
+  if (!converted) throw std::runtime_error("text not in CP932");
+  return *converted;
+}
+
+std::optional<std::string> Utf8FromCp932(const std::string& cp932) {
+  return Convert(cp932, "CP932", "UTF-8");
 }
 
 fs::path BuiltProgramFolder() { return WISPLET_E2E_PROGRAM_FOLDER; }

@@ -91,6 +91,8 @@ std::optional<std::string> SettingValue(const std::string& file, const std::stri
                                         const std::string& key);
 // UTF-8 text in code page 932, as the program writes its settings.
 std::string Cp932(const std::string& utf8);
+// Code page 932 bytes as UTF-8 text; nothing when they are not code page 932.
+std::optional<std::string> Utf8FromCp932(const std::string& cp932);
 
 // The folder of the built program with the shipped characters (the build's program folder).
 std::filesystem::path BuiltProgramFolder();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "platform/x11/x11_picture.h"
 #include "platform/x11/x11_platform.h"
 #include "x11_test_support.h"
 
@@ -275,6 +278,30 @@ TEST_F(PictureDecodeTest, OpensAFileByThePathsOwnBytes) {
   const platform::DecodedPicture d = platform.DecodePicture(path);
   ASSERT_EQ(d.status, DecodeStatus::Ok);
   EXPECT_EQ(d.pixels.at(0), ColorRef(0x123456));
+}
+
+TEST_F(PictureDecodeTest, PutsThePictureOnTheServerAsItDecodesAndDecodesWithoutADisplayToo) {
+  const std::string gif = folder.File("3x2.gif");
+  ASSERT_TRUE(Convert({"-size", "3x2", "xc:#FF0000", QString::fromStdString(gif)}));
+  // On the server at once, before any window shows it: the program keeps no copy to upload.
+  const platform::DecodedPicture shown = platform.DecodePicture(gif);
+  ASSERT_EQ(shown.status, DecodeStatus::Ok);
+  const auto* picture = dynamic_cast<const platform::x11::X11Picture*>(shown.picture.get());
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->Pixmap(), 0u);
+  xcb_connection_t* c = platform.Conn().Raw();
+  auto geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>(
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, picture->Pixmap()), nullptr), &std::free);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, 3);
+  EXPECT_EQ(geometry->height, 2);
+  // Without a connection the same pixels come, and a picture that holds no pixmap.
+  const platform::DecodedPicture alone = platform::x11::DecodePictureFile(gif, nullptr);
+  ASSERT_EQ(alone.status, DecodeStatus::Ok);
+  EXPECT_EQ(alone.pixels, shown.pixels);
+  const auto* bare = dynamic_cast<const platform::x11::X11Picture*>(alone.picture.get());
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->Pixmap(), 0u);
 }
 
 }  // namespace

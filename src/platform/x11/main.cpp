@@ -1,7 +1,7 @@
-// The Linux desktop program: its command line, then Qt's application, the x11 backend, and
-// the program on top.
-#include <QApplication>
+// The Linux desktop program: its command line, then the x11 backend, which starts Qt when the
+// menu, a dialog or a message box first needs it, and the program on top.
 #include <QByteArray>
+#include <QtGlobal>
 
 #include "core/desktop_settings.h"
 #include "core/program.h"
@@ -25,8 +25,6 @@ int main(int argc, char** argv) {
   // the backend draws the characters and the badge at the scale that DPI calls for.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  int qtArgc = 1;
-  QApplication application(qtArgc, argv);
   x11::X11Platform platform(wisplet::ReadDesktopSettings(*folder), *folder);
   wisplet::Program program(platform);
   program.Start();

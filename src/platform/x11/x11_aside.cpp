@@ -3,8 +3,6 @@
 // held), to come back as they were when it leaves.
 #include <xcb/xcb.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <cstdlib>
 #include <memory>
 
@@ -43,8 +41,7 @@ void X11Platform::FollowActiveWindow() {
 
 bool X11Platform::FullScreenInFront() {
   if (activeWindow_ == 0 || byNative_.count(activeWindow_) != 0) return false;
-  for (const QWidget* widget : QApplication::topLevelWidgets())
-    if (static_cast<xcb_window_t>(widget->internalWinId()) == activeWindow_) return false;
+  if (IsQtWindow(activeWindow_)) return false;
   xcb_connection_t* c = connection_->Raw();
   const Atoms& a = connection_->Atom();
   const xcb_get_property_cookie_t state =

@@ -215,6 +215,7 @@ void X11Dialog::ShowModal() {
 }
 
 std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogModel& model) {
+  StartQt();
   QtMayHaveChanged();
   return std::make_unique<X11Dialog>(*this, model);
 }

@@ -49,6 +49,7 @@ void AddEntries(QMenu& menu, const std::vector<MenuEntry>& entries,
 }  // namespace
 
 std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries) {
+  StartQt();
   // The right press gave our connection an implicit grab of the pointer; the menu's own grab
   // (on Qt's connection) fails while it lasts.
   xcb_ungrab_pointer(connection_->Raw(), XCB_CURRENT_TIME);

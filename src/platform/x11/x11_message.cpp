@@ -38,6 +38,7 @@ class CentredMessageBox : public QMessageBox {
 
 void X11Platform::ShowMessage(const std::string& title, const std::string& text,
                               MessageIcon icon) {
+  StartQt();
   QtMayHaveChanged();
   CentredMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                         QString::fromStdString(title), QString::fromStdString(text),

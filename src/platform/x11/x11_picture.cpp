@@ -113,19 +113,21 @@ std::uint32_t OverButtonFace(std::uint32_t argb) {
 }
 
 X11Picture::X11Picture(std::shared_ptr<const Connection> connection, int width, int height,
-                       std::vector<std::uint32_t> rgb, int scale)
+                       const std::vector<std::uint32_t>& rgb, int scale)
     : connection_(std::move(connection)),
       width_(width),
       height_(height),
-      scale_(std::max(1, scale)),
-      rgb_(std::move(rgb)) {}
+      scale_(std::max(1, scale)) {
+  if (connection_ != nullptr && width_ > 0 && height_ > 0 &&
+      rgb.size() == static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))
+    Upload(rgb);
+}
 
 X11Picture::~X11Picture() {
   if (pixmap_ != 0) xcb_free_pixmap(connection_->Raw(), pixmap_);
 }
 
-xcb_pixmap_t X11Picture::Pixmap() {
-  if (pixmap_ != 0 || width_ <= 0 || height_ <= 0) return pixmap_;
+void X11Picture::Upload(const std::vector<std::uint32_t>& rgb) {
   const int width = width_ * scale_, height = height_ * scale_;  // as drawn
   xcb_connection_t* c = connection_->Raw();
   pixmap_ = xcb_generate_id(c);
@@ -137,17 +139,17 @@ xcb_pixmap_t X11Picture::Pixmap() {
   // Rows go in bands that fit the server's request size. A scaled picture is scaled one band
   // at a time, so the program never holds more than a band of it: the server keeps the rest.
   std::size_t bytesPerRow = 0;
-  connection_->EncodeRows(rgb_.data(), width, 0, 0, bytesPerRow);
+  connection_->EncodeRows(rgb.data(), width, 0, 0, bytesPerRow);
   const std::size_t budget = std::max<std::size_t>(connection_->MaxRequestBytes(), 4096) - 64;
   const int band = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(
                                                                  budget / bytesPerRow, 65535)));
   std::vector<std::uint32_t> scaled;
   for (int y = 0; y < height; y += band) {
     const int rows = std::min(band, height - y);
-    const std::uint32_t* source = rgb_.data();
+    const std::uint32_t* source = rgb.data();
     int first = y;
     if (scale_ > 1) {
-      ScaleRows(rgb_, width_, scale_, y, rows, scaled);
+      ScaleRows(rgb, width_, scale_, y, rows, scaled);
       source = scaled.data();
       first = 0;
     }
@@ -159,8 +161,6 @@ xcb_pixmap_t X11Picture::Pixmap() {
                   bytes.data());
   }
   xcb_free_gc(c, gc);
-  std::vector<std::uint32_t>().swap(rgb_);
-  return pixmap_;
 }
 
 DecodedPicture DecodePictureFile(const std::string& path,
@@ -209,7 +209,7 @@ DecodedPicture DecodePictureFile(const std::string& path,
   image.convertTo(QImage::Format_ARGB32);
 
   // At most two copies of the pixels at any moment: the image and the display copy, then the
-  // display copy and the program's.
+  // display copy alone, uploaded and turned into the program's pixels where it stands.
   const int w = image.width(), h = image.height();
   std::vector<std::uint32_t> rgb(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
@@ -217,16 +217,15 @@ DecodedPicture DecodePictureFile(const std::string& path,
     for (int x = 0; x < w; ++x) rgb[static_cast<std::size_t>(y) * w + x] = OverButtonFace(line[x]);
   }
   image = QImage();
-  result.pixels.resize(rgb.size());
-  for (std::size_t i = 0; i < rgb.size(); ++i) {
-    const std::uint32_t c = rgb[i];
+  result.picture = std::make_shared<X11Picture>(connection, w, h, rgb, scale);
+  for (std::uint32_t& c : rgb) {
     // The program reads colours as the window system's COLORREF: 0x00BBGGRR.
-    result.pixels[i] = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
+    c = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
   }
+  result.pixels = std::move(rgb);
   result.status = DecodeStatus::Ok;
   result.width = w;
   result.height = h;
-  result.picture = std::make_shared<X11Picture>(connection, w, h, std::move(rgb), scale);
   return result;
 }
 
@@ -236,7 +235,7 @@ std::shared_ptr<X11Picture> PictureFromArgb(const std::shared_ptr<const Connecti
   std::vector<std::uint32_t> rgb(static_cast<std::size_t>(std::max(0, width)) *
                                  static_cast<std::size_t>(std::max(0, height)));
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = OverButtonFace(argb[i]);
-  return std::make_shared<X11Picture>(connection, width, height, std::move(rgb), scale);
+  return std::make_shared<X11Picture>(connection, width, height, rgb, scale);
 }
 
 }  // namespace wisplet::platform::x11

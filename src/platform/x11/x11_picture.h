@@ -1,6 +1,7 @@
-// Decoded pictures: the program's pixel values, and a server-side pixmap uploaded the first
-// time the picture is shown, so that later showings send no pixels at all. On a high-DPI
-// screen the pixmap holds the picture as drawn, every pixel a block of scale x scale.
+// Decoded pictures: the program's pixel values, and a server-side pixmap uploaded as the
+// picture is made, so that showing it sends no pixels at all and the program keeps no copy of
+// them. On a high-DPI screen the pixmap holds the picture as drawn, every pixel a block of
+// scale x scale.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -22,25 +23,28 @@ inline constexpr std::uint32_t kButtonFaceRgb = 0xF0F0F0;
 class X11Picture : public Picture {
  public:
   // rgb: row-major 0x00RRGGBB, transparency already composited; scale: the drawing scale.
+  // Uploads the pixels at once: the server holds them from then on. Without a connection
+  // (decoding alone, no display) the picture has no pixmap.
   X11Picture(std::shared_ptr<const Connection> connection, int width, int height,
-             std::vector<std::uint32_t> rgb, int scale = 1);
+             const std::vector<std::uint32_t>& rgb, int scale = 1);
   ~X11Picture() override;
   // The picture's own pixels, which the program reads, whatever the scale it is drawn at.
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  // The pixmap holding the picture as drawn (scale x its size); uploaded (once) on the first
-  // call.
-  xcb_pixmap_t Pixmap();
+  // The pixmap holding the picture as drawn (scale x its size); 0 for an empty picture.
+  xcb_pixmap_t Pixmap() const { return pixmap_; }
 
  private:
+  void Upload(const std::vector<std::uint32_t>& rgb);
+
   std::shared_ptr<const Connection> connection_;
   int width_, height_;
   int scale_;
-  std::vector<std::uint32_t> rgb_;  // released once uploaded
   xcb_pixmap_t pixmap_ = 0;
 };
 
-// Decodes a BMP, ICO or GIF file (the first image of an ICO or GIF), to be drawn at scale.
+// Decodes a BMP, ICO or GIF file (the first image of an ICO or GIF), to be drawn at scale;
+// connection may be null (see X11Picture).
 DecodedPicture DecodePictureFile(const std::string& path,
                                  const std::shared_ptr<const Connection>& connection,
                                  int scale = 1);

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -82,8 +83,22 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
     CheckCover();
   });
 
+  // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
+  qputenv("RESOURCE_NAME", "wisplet");
+  if (QCoreApplication::instance() != nullptr) StartQt();
+}
+
+void X11Platform::StartQt() {
+  if (qtStarted_) return;
+  qtStarted_ = true;
+  QtMayHaveChanged();
+  // DISPLAY, set from the command line before the backend started, names the display Qt's
+  // own connection opens.
+  if (QCoreApplication::instance() == nullptr)
+    application_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
   // While Qt runs its own loop (a menu, a dialog, a message box), that loop serves our
   // connection and our timers; otherwise the program's loop does, and Qt's loop sleeps.
+  xcb_connection_t* c = connection_->Raw();
   notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c),
                                                 QSocketNotifier::Read);
   notifier_->setEnabled(false);
@@ -107,11 +122,16 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
                                      DispatchEvents(false);
                                      Flush();
                                    });
-  // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
-  qputenv("RESOURCE_NAME", "wisplet");
   QCoreApplication::setApplicationName(QStringLiteral("wisplet"));
   // Without a window of Qt's open the program still runs: only EndProgram ends it.
   QApplication::setQuitOnLastWindowClosed(false);
+}
+
+bool X11Platform::IsQtWindow(xcb_window_t window) const {
+  if (!qtStarted_) return false;
+  for (const QWidget* widget : QApplication::topLevelWidgets())
+    if (static_cast<xcb_window_t>(widget->internalWinId()) == window) return true;
+  return false;
 }
 
 X11Platform::~X11Platform() {
@@ -121,6 +141,7 @@ X11Platform::~X11Platform() {
   for (auto& [id, w] : windows_)
     if (w.xid != 0) xcb_destroy_window(connection_->Raw(), w.xid);
   xcb_flush(connection_->Raw());
+  application_.reset();
 }
 
 void X11Platform::Flush() {
@@ -465,7 +486,7 @@ void X11Platform::Pass(int waitMs) {
     for (std::size_t i = 0; i < qtCount && !qtReady; ++i) qtReady = fds[i + 1].revents != 0;
     if (qtDeadlineNs_ >= 0 && lastLookNs_ >= qtDeadlineNs_) qtReady = true;
   }
-  if (qtReady) {
+  if (qtReady && qtStarted_) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qtWaitStale_ = true;
   }

@@ -24,6 +24,7 @@
 
 struct _GPollFD;
 struct pollfd;
+class QApplication;
 class QSocketNotifier;
 class QTimer;
 
@@ -31,7 +32,8 @@ namespace wisplet::platform::x11 {
 
 class X11Platform final : public Platform {
  public:
-  // Needs a QApplication on the xcb platform; ends the process when no display can be opened.
+  // Ends the process when no display can be opened. Uses the QApplication there is (it must be
+  // on the xcb platform); with none, makes its own when Qt is first needed (StartQt).
   // settings: the program settings file's start-up keys (full-screen programs, drawing scale).
   // programFolder: the program folder of this run; empty: the executable's folder.
   explicit X11Platform(const DesktopSettings& settings = {}, std::string programFolder = {});
@@ -119,6 +121,10 @@ class X11Platform final : public Platform {
   // Qt code ran on this thread outside Qt's passes (it may have started a timer of its own):
   // the next pass asks Qt afresh what it waits for.
   void QtMayHaveChanged() { qtWaitStale_ = true; }
+  // Makes Qt's application object, with its own connection to the display, unless there is
+  // one: the menu, the dialog and the message boxes need it, the characters do not, and until
+  // then the program leaves out the memory Qt's start takes. Decoding needs no application.
+  void StartQt();
 
  private:
   struct Window {
@@ -171,6 +177,8 @@ class X11Platform final : public Platform {
   bool LeftAbove(xcb_window_t topLevel);
   // Whether this window is a character that is to be on the screen now.
   bool OnScreen(const Window& w) const;
+  // Whether the X window is a top-level window of Qt's (the dialog, a message box).
+  bool IsQtWindow(xcb_window_t window) const;
   void EndMove(bool atPointer, int rootX, int rootY);
   // Reads the monitors afresh, moves the origin to the new primary's corner (the windows keep
   // their places on the screen) and brings back what stood on a monitor that went away.
@@ -232,6 +240,12 @@ class X11Platform final : public Platform {
   int modalDepth_ = 0;
   std::optional<MoveState> move_;
   Press lastPress_;
+  // Qt's application when the backend made it; its arguments live as long as it does.
+  std::unique_ptr<QApplication> application_;
+  int qtArgc_ = 1;
+  char qtName_[8] = "wisplet";
+  char* qtArgv_[2] = {qtName_, nullptr};
+  bool qtStarted_ = false;
   // Qt's loop serves our connection and timers only while it runs (EnterModal).
   std::unique_ptr<QSocketNotifier> notifier_;
   std::unique_ptr<QTimer> qtTimer_;

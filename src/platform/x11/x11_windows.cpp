@@ -2,8 +2,6 @@
 // backgrounds, the topmost band and the drag loop.
 #include <xcb/shape.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -312,8 +310,7 @@ bool X11Platform::LeftAbove(xcb_window_t topLevel) {
   }
   const xcb_window_t client = found->second;
   // The program's own dialog and message boxes (Qt's windows).
-  for (const QWidget* widget : QApplication::topLevelWidgets())
-    if (static_cast<xcb_window_t>(widget->internalWinId()) == client) return true;
+  if (IsQtWindow(client)) return true;
   const std::vector<std::uint32_t> states =
       connection_->ReadCardinals(client, a._NET_WM_STATE, XCB_ATOM_ATOM);
   return std::find(states.begin(), states.end(), a._NET_WM_STATE_ABOVE) != states.end();
