@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPixmapCache>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -393,6 +394,11 @@ void X11Platform::LeaveModal() {
   if (--modalDepth_ == 0) {
     notifier_->setEnabled(false);
     qtTimer_->stop();
+    // Qt's style keeps what it drew for the menu and the dialog in its pixmap cache, under
+    // keys that each new menu and dialog makes afresh, so over hours of use the cache only
+    // grows (a few kilobytes a menu, up to Qt's 10 MB limit). Nothing of Qt's is on the
+    // screen now: drawing the next menu anew costs less than keeping it all.
+    QPixmapCache::clear();
     QtMayHaveChanged();
   }
 }
