@@ -4,6 +4,8 @@
 # conversion. Usage: wine-compare-settings.sh LINUX_TOOL WINDOWS_TOOL WORK_FOLDER
 # (run with WINEPREFIX set; Wine runs the Windows tool).
 set -euo pipefail
+# A step that fails says which, so that a failure never comes without a word.
+trap 'echo "wine-compare-settings: line $LINENO failed (status $?): $BASH_COMMAND" >&2' ERR
 linux_tool=$1
 windows_tool=$2
 work=$3
