@@ -42,8 +42,10 @@ std::optional<ServerResources> XResources::Of(pid_t pid) const {
   for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0;
        xcb_res_client_id_value_next(&it)) {
     if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
+    // An answer is the client it is about, then its values: here the one process id.
+    const auto& [about, valueLength] = *it.data;
     if (static_cast<pid_t>(*xcb_res_client_id_value_value(it.data)) == pid)
-      clients.push_back(it.data->spec.client);
+      clients.push_back(about.client);
   }
   ServerResources found;
   for (const std::uint32_t client : clients) {
