@@ -24,7 +24,10 @@ namespace {
 // The allocation functions take no context, so their count can only live at namespace scope;
 // the soak is single-threaded, and nothing but the functions below writes it.
 std::int64_t gLiveBlocks = 0;
+#ifndef WISPLET_SOAK_ASAN
+// Under the address sanitizer its own count of bytes stands in for this one.
 std::int64_t gLiveBytes = 0;
+#endif
 
 }  // namespace
 }  // namespace wisplet::soak
