@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kde-output-order-v1-client-protocol.h"
+#include "relative-pointer-unstable-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -96,6 +97,12 @@ const wl_pointer_listener kPointerListener = {
     PointerEnter, PointerLeave,      PointerMotion,   PointerButton,       PointerAxis,
     PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete, PointerAxisValue120};
 
+void RelativeMotion(void* data, zwp_relative_pointer_v1*, std::uint32_t, std::uint32_t, wl_fixed_t dx,
+                    wl_fixed_t dy, wl_fixed_t, wl_fixed_t) {
+  if (PointerListener* l = To(data)) l->PointerMoved(wl_fixed_to_double(dx), wl_fixed_to_double(dy));
+}
+const zwp_relative_pointer_v1_listener kRelativeListener = {RelativeMotion};
+
 // ---- the registry
 void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
             std::uint32_t version) {
@@ -134,6 +141,8 @@ Display::~Display() {
     if (o->xdgOutput != nullptr) zxdg_output_v1_destroy(o->xdgOutput);
     if (o->output != nullptr) wl_output_destroy(o->output);
   }
+  if (relativePointer_ != nullptr) zwp_relative_pointer_v1_destroy(relativePointer_);
+  if (relativeManager_ != nullptr) zwp_relative_pointer_manager_v1_destroy(relativeManager_);
   if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (outputOrder_ != nullptr) kde_output_order_v1_destroy(outputOrder_);
@@ -168,6 +177,10 @@ void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* i
   } else if (is(kde_output_order_v1_interface) && outputOrder_ == nullptr) {
     outputOrder_ = Bind<kde_output_order_v1>(registry, name, &kde_output_order_v1_interface, version, 1);
     kde_output_order_v1_add_listener(outputOrder_, &kOrderListener, this);
+  } else if (is(zwp_relative_pointer_manager_v1_interface) && relativeManager_ == nullptr) {
+    relativeManager_ = Bind<zwp_relative_pointer_manager_v1>(
+        registry, name, &zwp_relative_pointer_manager_v1_interface, version, 1);
+    AddRelativePointer();
   } else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
     fractionalScale_ = true;
   } else if (is(wl_output_interface)) {
@@ -203,10 +216,19 @@ void Display::AddSeatPointer(bool hasPointer) {
   if (hasPointer && pointer_ == nullptr) {
     pointer_ = wl_seat_get_pointer(seat_);
     wl_pointer_add_listener(pointer_, &kPointerListener, this);
+    AddRelativePointer();
   } else if (!hasPointer && pointer_ != nullptr) {
+    if (relativePointer_ != nullptr) zwp_relative_pointer_v1_destroy(relativePointer_);
+    relativePointer_ = nullptr;
     wl_pointer_destroy(pointer_);
     pointer_ = nullptr;
   }
+}
+
+void Display::AddRelativePointer() {
+  if (relativeManager_ == nullptr || pointer_ == nullptr || relativePointer_ != nullptr) return;
+  relativePointer_ = zwp_relative_pointer_manager_v1_get_relative_pointer(relativeManager_, pointer_);
+  zwp_relative_pointer_v1_add_listener(relativePointer_, &kRelativeListener, this);
 }
 
 void Display::TakeOrder() {

@@ -16,6 +16,8 @@ struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct kde_output_order_v1;
+struct zwp_relative_pointer_manager_v1;
+struct zwp_relative_pointer_v1;
 
 namespace wisplet::platform::wayland {
 
@@ -28,6 +30,9 @@ class PointerListener {
   virtual void PointerMotion(double x, double y) = 0;
   // button: a Linux input event code (BTN_LEFT ...).
   virtual void PointerButton(std::uint32_t button, bool pressed) = 0;
+  // How far the pointer moved, whatever surface it is on (the relative pointer's motion, as
+  // the pointer moves on the screen).
+  virtual void PointerMoved(double dx, double dy) = 0;
 };
 
 class Display;
@@ -62,6 +67,8 @@ class Display {
   std::uint32_t CompositorVersion() const { return compositorVersion_; }
   // Whether the compositor offers fractional scales (wp_fractional_scale_manager_v1).
   bool OffersFractionalScale() const { return fractionalScale_; }
+  // Whether PointerMoved is told of the pointer's motion (zwp_relative_pointer_manager_v1).
+  bool HasRelativePointer() const { return relativePointer_ != nullptr; }
   void SetPointerListener(PointerListener* listener) { pointerListener_ = listener; }
 
   const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
@@ -79,6 +86,7 @@ class Display {
   void BindXdgOutput(Output& output);
   void MarkOutputsChanged() { outputsChanged_ = true; }
   void AddSeatPointer(bool hasPointer);
+  void AddRelativePointer();
   PointerListener* Pointer() const { return pointerListener_; }
   std::vector<std::string>& PendingOrder() { return pendingOrder_; }
   void TakeOrder();
@@ -91,6 +99,8 @@ class Display {
   wl_shm* shm_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_pointer* pointer_ = nullptr;
+  zwp_relative_pointer_manager_v1* relativeManager_ = nullptr;
+  zwp_relative_pointer_v1* relativePointer_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
   std::uint32_t layerShellVersion_ = 0;
   zxdg_output_manager_v1* xdgOutputManager_ = nullptr;

@@ -124,9 +124,16 @@ class WaylandPlatform final : public Platform, private PointerListener {
     int button = 0;
     double x = 0, y = 0;  // surface-local
   };
+  // Compositors measure surface-local motion during a press differently (sway from where the
+  // surface was at the press, others from where it is now), so the drag follows the relative
+  // pointer's motion where it is offered; else the surface-local motion, measured from the
+  // place the compositor confirms it has (a sync after each move).
   struct Drag {
     WindowId window = 0;
     double anchorX = 0, anchorY = 0;  // surface-local place of the press
+    bool relative = false;
+    std::int32_t startX = 0, startY = 0;  // the window's place when the drag began
+    double movedX = 0, movedY = 0;        // the pointer's motion since, relative drags
     // Where the compositor has the surface: the place motion is measured from.
     std::int32_t baseX = 0, baseY = 0;
     bool syncPending = false;
@@ -152,6 +159,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void PointerLeave(wl_surface* surface) override;
   void PointerMotion(double x, double y) override;
   void PointerButton(std::uint32_t button, bool pressed) override;
+  void PointerMoved(double dx, double dy) override;
 
   std::unique_ptr<Display> display_;
   DesktopSettings settings_;

@@ -134,7 +134,7 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   if (w.surface == nullptr || !w.configured) return;
   // While the compositor has not yet taken the drag's last move, the next one waits: the
   // pointer's motion is measured from the place the compositor has.
-  const bool dragged = drag_ && drag_->window == id && !drag_->done;
+  const bool dragged = drag_ && drag_->window == id && !drag_->done && !drag_->relative;
   if (dragged && drag_->syncPending) return;
   w.dirty = false;
   const std::int32_t width = std::max(1, w.width), height = std::max(1, w.height);
@@ -323,10 +323,21 @@ void WaylandPlatform::PointerLeave(wl_surface* surface) {
   leftHeld_ = false;
 }
 
+void WaylandPlatform::PointerMoved(double dx, double dy) {
+  if (!drag_ || drag_->done || !drag_->relative) return;
+  Window* w = Find(drag_->window);
+  if (w == nullptr) return;
+  drag_->movedX += dx;
+  drag_->movedY += dy;
+  w->x = drag_->startX + static_cast<std::int32_t>(std::lround(drag_->movedX));
+  w->y = drag_->startY + static_cast<std::int32_t>(std::lround(drag_->movedY));
+  Touch(*w);
+}
+
 void WaylandPlatform::PointerMotion(double x, double y) {
   pointerX_ = x;
   pointerY_ = y;
-  if (!drag_ || drag_->done) return;
+  if (!drag_ || drag_->done || drag_->relative) return;
   Window* w = Find(drag_->window);
   if (w == nullptr) return;
   // Surface-local motion, measured from where the compositor has the surface: the window goes
@@ -379,10 +390,18 @@ void WaylandPlatform::RunMoveLoop(WindowId window) {
   const bool fromPress = lastPress_.window == window;
   drag.anchorX = fromPress ? lastPress_.x : pointerX_;
   drag.anchorY = fromPress ? lastPress_.y : pointerY_;
-  drag.baseX = w->sentX;
-  drag.baseY = w->sentY;
+  drag.baseX = drag.startX = w->sentX;
+  drag.baseY = drag.startY = w->sentY;
+  // Where the pointer went since the press, in the surface's coordinates of then.
+  drag.movedX = std::floor(pointerX_) - std::floor(drag.anchorX);
+  drag.movedY = std::floor(pointerY_) - std::floor(drag.anchorY);
+  drag.relative = display_->HasRelativePointer();
   drag_ = drag;
-  PointerMotion(pointerX_, pointerY_);
+  if (drag.relative) {
+    PointerMoved(0, 0);
+  } else {
+    PointerMotion(pointerX_, pointerY_);
+  }
   // The program's loop runs on meanwhile, its timers too, until the button is released.
   while (drag_ && !drag_->done) Pass(-1);
   drag_.reset();

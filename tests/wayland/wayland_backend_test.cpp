@@ -1,0 +1,275 @@
+// The wayland backend's program on a headless sway: characters drawn cut to their shape as
+// layer surfaces above ordinary windows, walking, clicks beside them reaching the window
+// below, a drag, the drawing scale, and the end when the compositor goes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "e2e_program.h"
+#include "sway_session.h"
+#include "test_process.h"
+
+namespace wisplet::waylandtest {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// One 32 x 32 frame: a 16 x 16 core with a bar across it; the key colour fills the rest, the
+// box's corners among it.
+constexpr std::uint32_t kCharacterColour = 0xC83232;
+constexpr std::uint32_t kKeyColour = 0xFF00FF;
+constexpr std::uint32_t kWindowColour = 0x204020;
+constexpr int kFrameSide = 32;
+const e2e::Rect kCore{8, 8, 16, 16};
+const e2e::Rect kBar{2, 14, 28, 4};
+// The box of the character's pixels within the frame: left, top, right, bottom (exclusive).
+constexpr int kShapeLeft = 2, kShapeTop = 8, kShapeRight = 30, kShapeBottom = 24;
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool operator==(const Box&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+// The box around the pixels of the character's colour, outside the badge's corner.
+std::optional<Box> CharacterBox(const Screen& s) {
+  std::optional<Box> box;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      if (s.At(x, y) != kCharacterColour || (x < 20 && y < 20)) continue;
+      if (!box) box = Box{x, y, x + 1, y + 1};
+      box->left = std::min(box->left, x), box->top = std::min(box->top, y);
+      box->right = std::max(box->right, x + 1), box->bottom = std::max(box->bottom, y + 1);
+    }
+  return box;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WaylandBackendTest : public ::testing::Test {
+ protected:
+  // A program folder with the one character and its settings (UTF-8 entries).
+  void MakeFolder(const std::vector<std::array<std::string, 3>>& settings) {
+    e2e::FramePicture frame;
+    frame.width = frame.height = kFrameSide;
+    frame.key = kKeyColour;
+    frame.parts = {{kCore, kCharacterColour}, {kBar, kCharacterColour}};
+    folder_.AddCharacter("Solo", {{"1.bmp", e2e::PictureFormat::Bmp, frame}});
+    folder_.WriteSettings("Solo/WISPLET.ini", settings);
+  }
+
+  // Starts the program in the session and waits until its character shows.
+  bool StartProgram(SwaySession& session) {
+    const fs::path copy = folder_.Path() / "wisplet-wayland";
+    fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    session.GiveToUser(folder_.Path());
+    program_ = session.Start({copy.string()}, folder_.LogPath().string());
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (const auto s = session.Screenshot(); s && CharacterBox(*s)) return true;
+      if (testsupport::WaitExit(program_, 0ms)) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  void TearDown() override { testsupport::Stop(program_); }
+
+  std::string Log() const { return ReadAll(folder_.LogPath()); }
+
+  // XWayland's top-level windows, as xwininfo lists them.
+  std::string XWindows(const SwaySession& session) const {
+    const fs::path tree = folder_.Path().string() + ".xwininfo";
+    fs::remove(tree);
+    const pid_t info = session.Start({"xwininfo", "-root", "-children", "-display", session.XDisplay()},
+                                     tree.string());
+    testsupport::WaitExit(info, 10s);
+    const std::string text = ReadAll(tree);
+    fs::remove(tree);
+    return text;
+  }
+
+  e2e::ProgramFolder folder_;
+  pid_t program_ = -1;
+};
+
+// ---- drawing, at the output's scale
+
+// The program's pixels are the compositor's logical pixels; the drawing scale is the buffers'
+// resolution over them.
+struct ScaleCase {
+  int outputScale;
+  const char* forcedScale;  // Scale= in the program settings file; empty: none
+  int drawn;                // output pixels per program pixel
+};
+
+class WaylandDrawingTest : public WaylandBackendTest,
+                           public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
+  const ScaleCase c = GetParam();
+  SwaySession session(c.outputScale);
+  ASSERT_TRUE(session.Ok()) << session.Failure();
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  if (*c.forcedScale != '\0') folder_.WriteSettings("WISPLET.ini", {{"Setting", "Scale", c.forcedScale}});
+  const std::string xBefore = XWindows(session);
+  ASSERT_NE(xBefore.find("children"), std::string::npos) << xBefore;
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  const std::optional<Screen> s = session.Screenshot();
+  ASSERT_TRUE(s);
+  // In the middle of the screen: the frame's box at the output's centre.
+  const int left = kOutputWidth / 2, top = kOutputHeight / 2, side = kFrameSide * c.drawn;
+  const Box expected{left + kShapeLeft * c.drawn, top + kShapeTop * c.drawn,
+                     left + kShapeRight * c.drawn, top + kShapeBottom * c.drawn};
+  EXPECT_EQ(CharacterBox(*s), expected) << Log();
+  // The desktop shows at the box's corners, where the shape cuts the frame away.
+  for (const auto& [x, y] : {std::pair{left, top}, {left + side - 1, top}, {left, top + side - 1},
+                             {left + side - 1, top + side - 1}})
+    EXPECT_EQ(s->At(x, y), kDesktopColour) << x << ", " << y;
+  // Inside its box every pixel is the character's or the desktop's: no key colour, no blend of
+  // the two (a buffer the compositor scaled smoothly would show one; sway scales by whole
+  // numbers in blocks).
+  int stray = 0;
+  for (int y = top; y < top + side; ++y)
+    for (int x = left; x < left + side; ++x)
+      if (s->At(x, y) != kCharacterColour && s->At(x, y) != kDesktopColour) ++stray;
+  EXPECT_EQ(stray, 0);
+  EXPECT_EQ(std::count(s->rgb.begin(), s->rgb.end(), kKeyColour), 0);
+  // The badge in the top-left corner, as large as the characters are drawn.
+  EXPECT_NE(s->At(7 * c.drawn, 7 * c.drawn), kDesktopColour);
+  EXPECT_EQ(s->At(16 * c.drawn, 16 * c.drawn), kDesktopColour);
+  // No X11 window of the program's: XWayland's root has the children it had before the start.
+  EXPECT_EQ(XWindows(session), xBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WaylandDrawingTest,
+                         ::testing::Values(ScaleCase{1, "", 1}, ScaleCase{2, "", 2},
+                                           // Scale=2 at scale 1: a buffer of twice the pixels,
+                                           // which the compositor shows at half.
+                                           ScaleCase{1, "2", 1},
+                                           // Scale=1 at scale 2: the compositor doubles the
+                                           // buffer itself.
+                                           ScaleCase{2, "1", 2}),
+                         [](const auto& info) {
+                           return "Output" + std::to_string(info.param.outputScale) + "Scale" +
+                                  (*info.param.forcedScale ? info.param.forcedScale : "Auto");
+                         });
+
+// ---- motion and input
+
+TEST_F(WaylandBackendTest, TheCharacterWalks) {
+  SwaySession session;
+  ASSERT_TRUE(session.Ok()) << session.Failure();
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  const std::optional<Box> before = CharacterBox(*session.Screenshot());
+  std::this_thread::sleep_for(1s);
+  const std::optional<Box> after = CharacterBox(*session.Screenshot());
+  ASSERT_TRUE(before && after);
+  EXPECT_NE(*before, *after);
+  // Still whole and of its size wherever it walked to (cut at an edge, it would be smaller).
+  if (after->left > 0 && after->top > 0 && after->right < kOutputWidth && after->bottom < kOutputHeight) {
+    EXPECT_EQ(after->right - after->left, kShapeRight - kShapeLeft);
+  }
+}
+
+TEST_F(WaylandBackendTest, AClickBesideTheCharacterReachesTheWindowBelow) {
+  SwaySession session;
+  ASSERT_TRUE(session.Ok()) << session.Failure();
+  // An ordinary window under the character, filling the output (sway tiles it so).
+  const fs::path clicks = folder_.Path().string() + ".clicks";
+  const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020"}, clicks.string());
+  const auto ready = [&] { return ReadAll(clicks).find("ready") != std::string::npos; };
+  for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(ready());
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  const std::optional<Screen> s = session.Screenshot();
+  ASSERT_TRUE(s);
+  const int left = kOutputWidth / 2, top = kOutputHeight / 2;
+  // The character above the window; the badge, an ordinary window's equal, under it.
+  EXPECT_EQ(s->At(left + 16, top + 16), kCharacterColour);
+  EXPECT_EQ(s->At(left, top), kWindowColour);
+  EXPECT_EQ(s->At(7, 7), kWindowColour);
+
+  // The box's corner, which the shape cuts away: the window below takes the click.
+  ASSERT_TRUE(session.Pointer({"move", std::to_string(left + 1), std::to_string(top + 1), "down", "up"}));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_NE(ReadAll(clicks).find("press " + std::to_string(left + 1) + " " + std::to_string(top + 1)),
+            std::string::npos)
+      << ReadAll(clicks);
+  // The character itself takes its own.
+  const std::size_t seen = ReadAll(clicks).size();
+  ASSERT_TRUE(session.Pointer({"move", std::to_string(left + 16), std::to_string(top + 16), "down", "up"}));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(ReadAll(clicks).size(), seen) << ReadAll(clicks);
+  testsupport::Stop(window);
+  fs::remove(clicks);
+}
+
+TEST_F(WaylandBackendTest, ADragMovesTheCharacterWithThePointer) {
+  SwaySession session;
+  ASSERT_TRUE(session.Ok()) << session.Failure();
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  const int left = kOutputWidth / 2, top = kOutputHeight / 2;
+  // Pressed on its core, dragged in steps 150 right and 80 up, past where the pointer leaves
+  // the character's first place.
+  std::vector<std::string> drag = {"move", std::to_string(left + 16), std::to_string(top + 16), "down"};
+  for (int step = 1; step <= 10; ++step)
+    drag.insert(drag.end(), {"wait", "30", "move", std::to_string(left + 16 + 15 * step),
+                             std::to_string(top + 16 - 8 * step)});
+  drag.insert(drag.end(), {"wait", "100", "up"});
+  ASSERT_TRUE(session.Pointer(drag));
+  std::this_thread::sleep_for(200ms);
+  const std::optional<Screen> s = session.Screenshot();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(CharacterBox(*s), (Box{left + 150 + kShapeLeft, top - 80 + kShapeTop,
+                                   left + 150 + kShapeRight, top - 80 + kShapeBottom}))
+      << Log();
+}
+
+// ---- the compositor going away
+
+TEST_F(WaylandBackendTest, EndsWithoutAWordWhenTheCompositorGoes) {
+  SwaySession session;
+  ASSERT_TRUE(session.Ok()) << session.Failure();
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  const auto files = folder_.Files();
+  session.End();
+  const std::optional<int> status = testsupport::WaitExit(program_, 5s);
+  ASSERT_TRUE(status);
+  program_ = -1;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(folder_.Files(), files);
+}
+
+TEST(WaylandStartTest, SaysSoInOneLineWhenThereIsNoCompositor) {
+  e2e::ProgramFolder folder;
+  const fs::path copy = folder.Path() / "wisplet-wayland";
+  fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy);
+  testsupport::SpawnOptions options;
+  options.outputFile = folder.LogPath().string();
+  options.environment = {"WAYLAND_DISPLAY=wisplet-no-such-compositor", "XDG_RUNTIME_DIR=" + folder.Path().string()};
+  const pid_t pid = testsupport::Spawn({copy.string()}, options);
+  const std::optional<int> status = testsupport::WaitExit(pid, 10s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_EQ(ReadAll(folder.LogPath()),
+            "wisplet: cannot connect to the Wayland compositor wisplet-no-such-compositor\n");
+}
+
+}  // namespace
+}  // namespace wisplet::waylandtest
