@@ -13,9 +13,10 @@ step() { printf '\n==== %s\n' "$*"; }
 # Every build folder here is this command's own and every option is given, so that what the
 # start command (or an earlier run with other options) configured never decides what is built.
 linux="$root/build/linux"
+# The x11 program and, beside it, the wayland backend with its tests on a headless sway.
 build_linux() {
   cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWISPLET_DESKTOP_BACKEND=x11 -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF -DWISPLET_FUZZ=OFF \
+    -DWISPLET_DESKTOP_BACKEND=x11+wayland -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF -DWISPLET_FUZZ=OFF \
     -DWISPLET_BENCH=OFF >/dev/null
   cmake --build "$linux" -j "$jobs"
 }
@@ -28,7 +29,7 @@ step "The start command, then this command's build: the tests are all there"
 # The start command without a display, as on a fresh machine; then the Linux build below.
 env -u DISPLAY -u WAYLAND_DISPLAY "$root/scripts/start.sh"
 build_linux
-for label in "" e2e hostile; do
+for label in "" e2e hostile wayland; do
   found="$(count_tests "$linux" "$label")"
   if [ "${found:-0}" -eq 0 ]; then
     echo "The Linux build after the start command has no ${label:-unit or desktop} tests." >&2
