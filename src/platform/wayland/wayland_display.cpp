@@ -45,11 +45,7 @@ void XdgSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t heigh
   d->logical.width = width;
   d->logical.height = height;
 }
-void XdgDone(void* data, zxdg_output_v1*) {
-  auto* o = static_cast<Output*>(data);
-  o->described = true;
-  o->owner->MarkOutputsChanged();
-}
+void XdgDone(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->owner->MarkOutputsChanged(); }
 void XdgName(void* data, zxdg_output_v1*, const char* name) {
   static_cast<Output*>(data)->outputName = name;
 }
@@ -120,6 +116,11 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 }
 
 }  // namespace
+
+ScreenRect Output::Place() const {
+  if (xdgOutput == nullptr && modeWidth > 0) return {0, 0, modeWidth / scale, modeHeight / scale};
+  return logical;
+}
 
 Display::Display() {
   display_ = wl_display_connect(nullptr);
@@ -247,10 +248,7 @@ DesktopReport Display::Report() const {
   std::vector<Monitor> monitors;
   for (const auto& o : outputs_) {
     Monitor m;
-    m.bounds = o->logical;
-    // Without xdg-output: the mode over the integer scale, at the origin.
-    if (o->xdgOutput == nullptr && o->modeWidth > 0)
-      m.bounds = {0, 0, o->modeWidth / o->scale, o->modeHeight / o->scale};
+    m.bounds = o->Place();
     m.name = o->outputName;
     monitors.push_back(std::move(m));
   }
@@ -258,12 +256,8 @@ DesktopReport Display::Report() const {
 }
 
 const Output* Display::OutputAt(const ScreenRect& bounds) const {
-  for (const auto& o : outputs_) {
-    const ScreenRect place = o->xdgOutput == nullptr && o->modeWidth > 0
-                                 ? ScreenRect{0, 0, o->modeWidth / o->scale, o->modeHeight / o->scale}
-                                 : o->logical;
-    if (place == bounds) return o.get();
-  }
+  for (const auto& o : outputs_)
+    if (o->Place() == bounds) return o.get();
   return nullptr;
 }
 

@@ -46,7 +46,10 @@ struct Output {
   ScreenRect logical;              // xdg-output's logical place and size
   std::int32_t modeWidth = 0, modeHeight = 0;  // the current mode, in the output's pixels
   std::int32_t scale = 1;          // wl_output's integer scale
-  bool described = false;          // its first "done" has come
+
+  // Its place on the desktop: xdg-output's, else (no xdg-output) its mode over its scale at
+  // the origin.
+  ScreenRect Place() const;
 };
 
 class Display {

@@ -142,6 +142,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
   };
 
   Window* Find(WindowId window);
+  // A place or size from twips, and back.
+  void SetPixels(WindowId window, std::int32_t Window::*field, double twips);
+  double TwipsOf(WindowId window, std::int32_t Window::*field);
   WindowId ByNative(wl_surface* surface) const;
   void MakeSurface(WindowId id, Window& w);
   void DropSurface(Window& w);

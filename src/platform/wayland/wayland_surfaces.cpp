@@ -218,41 +218,27 @@ void WaylandPlatform::MoveWindow(WindowId window, double left, double top, doubl
   Touch(*w);
 }
 
-void WaylandPlatform::SetLeft(WindowId window, double left) {
-  if (Window* w = Find(window)) w->x = Pixels(left), Touch(*w);
+void WaylandPlatform::SetPixels(WindowId window, std::int32_t Window::*field, double twips) {
+  Window* w = Find(window);
+  if (w == nullptr) return;
+  const bool size = field == &Window::width || field == &Window::height;
+  w->*field = size ? std::max(0, Pixels(twips)) : Pixels(twips);
+  Touch(*w);
 }
 
-void WaylandPlatform::SetTop(WindowId window, double top) {
-  if (Window* w = Find(window)) w->y = Pixels(top), Touch(*w);
-}
-
-void WaylandPlatform::SetWidth(WindowId window, double width) {
-  if (Window* w = Find(window)) w->width = std::max(0, Pixels(width)), Touch(*w);
-}
-
-void WaylandPlatform::SetHeight(WindowId window, double height) {
-  if (Window* w = Find(window)) w->height = std::max(0, Pixels(height)), Touch(*w);
-}
-
-double WaylandPlatform::Left(WindowId window) {
+double WaylandPlatform::TwipsOf(WindowId window, std::int32_t Window::*field) {
   const Window* w = Find(window);
-  return w == nullptr ? 0 : w->x * static_cast<double>(kTwipsPerPixel);
+  return w == nullptr ? 0 : w->*field * static_cast<double>(kTwipsPerPixel);
 }
 
-double WaylandPlatform::Top(WindowId window) {
-  const Window* w = Find(window);
-  return w == nullptr ? 0 : w->y * static_cast<double>(kTwipsPerPixel);
-}
-
-double WaylandPlatform::Width(WindowId window) {
-  const Window* w = Find(window);
-  return w == nullptr ? 0 : w->width * static_cast<double>(kTwipsPerPixel);
-}
-
-double WaylandPlatform::Height(WindowId window) {
-  const Window* w = Find(window);
-  return w == nullptr ? 0 : w->height * static_cast<double>(kTwipsPerPixel);
-}
+void WaylandPlatform::SetLeft(WindowId window, double left) { SetPixels(window, &Window::x, left); }
+void WaylandPlatform::SetTop(WindowId window, double top) { SetPixels(window, &Window::y, top); }
+void WaylandPlatform::SetWidth(WindowId window, double width) { SetPixels(window, &Window::width, width); }
+void WaylandPlatform::SetHeight(WindowId window, double height) { SetPixels(window, &Window::height, height); }
+double WaylandPlatform::Left(WindowId window) { return TwipsOf(window, &Window::x); }
+double WaylandPlatform::Top(WindowId window) { return TwipsOf(window, &Window::y); }
+double WaylandPlatform::Width(WindowId window) { return TwipsOf(window, &Window::width); }
+double WaylandPlatform::Height(WindowId window) { return TwipsOf(window, &Window::height); }
 
 void WaylandPlatform::ShowWindow(WindowId window) {
   Window* w = Find(window);
