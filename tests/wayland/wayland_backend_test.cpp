@@ -1,4 +1,4 @@
-// The wayland backend's program on a headless sway: characters drawn cut to their shape as
+// The wayland backend's program on headless sway and KWin: characters drawn cut to their shape as
 // layer surfaces above ordinary windows, walking, clicks beside them reaching the window
 // below, a drag, the drawing scale, and the end when the compositor goes.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "e2e_program.h"
-#include "sway_session.h"
+#include "session.h"
 #include "test_process.h"
 
 namespace wisplet::waylandtest {
@@ -56,6 +56,8 @@ std::string ReadAll(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string CompositorName(CompositorKind kind) { return kind == CompositorKind::Kwin ? "Kwin" : "Sway"; }
+
 class WaylandBackendTest : public ::testing::Test {
  protected:
   // A program folder with the one character and its settings (UTF-8 entries).
@@ -69,7 +71,7 @@ class WaylandBackendTest : public ::testing::Test {
   }
 
   // Starts the program in the session and waits until its character shows.
-  bool StartProgram(SwaySession& session) {
+  bool StartProgram(Session& session) {
     const fs::path copy = folder_.Path() / "wisplet-wayland";
     fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
     session.GiveToUser(folder_.Path());
@@ -88,7 +90,7 @@ class WaylandBackendTest : public ::testing::Test {
   std::string Log() const { return ReadAll(folder_.LogPath()); }
 
   // XWayland's top-level windows, as xwininfo lists them.
-  std::string XWindows(const SwaySession& session) const {
+  std::string XWindows(const Session& session) const {
     const fs::path tree = folder_.Path().string() + ".xwininfo";
     fs::remove(tree);
     const pid_t info = session.Start({"xwininfo", "-root", "-children", "-display", session.XDisplay()},
@@ -113,17 +115,19 @@ struct ScaleCase {
   int drawn;                // output pixels per program pixel
 };
 
-class WaylandDrawingTest : public WaylandBackendTest,
-                           public ::testing::WithParamInterface<ScaleCase> {};
+class WaylandDrawingTest
+    : public WaylandBackendTest,
+      public ::testing::WithParamInterface<std::tuple<CompositorKind, ScaleCase>> {};
 
 TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
-  const ScaleCase c = GetParam();
-  SwaySession session(c.outputScale);
+  const ScaleCase c = std::get<1>(GetParam());
+  const std::unique_ptr<Session> made = Session::Make(std::get<0>(GetParam()), c.outputScale);
+  Session& session = *made;
   ASSERT_TRUE(session.Ok()) << session.Failure();
+  const std::uint32_t desktop = session.DesktopColour();
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   if (*c.forcedScale != '\0') folder_.WriteSettings("WISPLET.ini", {{"Setting", "Scale", c.forcedScale}});
-  const std::string xBefore = XWindows(session);
-  ASSERT_NE(xBefore.find("children"), std::string::npos) << xBefore;
+  const std::string xBefore = session.XDisplay().empty() ? "" : XWindows(session);
   ASSERT_TRUE(StartProgram(session)) << Log();
   const std::optional<Screen> s = session.Screenshot();
   ASSERT_TRUE(s);
@@ -135,41 +139,61 @@ TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
   // The desktop shows at the box's corners, where the shape cuts the frame away.
   for (const auto& [x, y] : {std::pair{left, top}, {left + side - 1, top}, {left, top + side - 1},
                              {left + side - 1, top + side - 1}})
-    EXPECT_EQ(s->At(x, y), kDesktopColour) << x << ", " << y;
+    EXPECT_EQ(s->At(x, y), desktop) << x << ", " << y;
   // Inside its box every pixel is the character's or the desktop's: no key colour, no blend of
   // the two (a buffer the compositor scaled smoothly would show one; sway scales by whole
   // numbers in blocks).
   int stray = 0;
   for (int y = top; y < top + side; ++y)
     for (int x = left; x < left + side; ++x)
-      if (s->At(x, y) != kCharacterColour && s->At(x, y) != kDesktopColour) ++stray;
+      if (s->At(x, y) != kCharacterColour && s->At(x, y) != desktop) ++stray;
   EXPECT_EQ(stray, 0);
   EXPECT_EQ(std::count(s->rgb.begin(), s->rgb.end(), kKeyColour), 0);
   // The badge in the top-left corner, as large as the characters are drawn.
-  EXPECT_NE(s->At(7 * c.drawn, 7 * c.drawn), kDesktopColour);
-  EXPECT_EQ(s->At(16 * c.drawn, 16 * c.drawn), kDesktopColour);
+  EXPECT_NE(s->At(7 * c.drawn, 7 * c.drawn), desktop);
+  EXPECT_EQ(s->At(16 * c.drawn, 16 * c.drawn), desktop);
   // No X11 window of the program's: XWayland's root has the children it had before the start.
-  EXPECT_EQ(XWindows(session), xBefore);
+  if (!session.XDisplay().empty()) {
+    EXPECT_NE(xBefore.find("children"), std::string::npos) << xBefore;
+    EXPECT_EQ(XWindows(session), xBefore);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, WaylandDrawingTest,
-                         ::testing::Values(ScaleCase{1, "", 1}, ScaleCase{2, "", 2},
-                                           // Scale=2 at scale 1: a buffer of twice the pixels,
-                                           // which the compositor shows at half.
-                                           ScaleCase{1, "2", 1},
-                                           // Scale=1 at scale 2: the compositor doubles the
-                                           // buffer itself.
-                                           ScaleCase{2, "1", 2}),
-                         [](const auto& info) {
-                           return "Output" + std::to_string(info.param.outputScale) + "Scale" +
-                                  (*info.param.forcedScale ? info.param.forcedScale : "Auto");
-                         });
+std::string DrawingCaseName(const ::testing::TestParamInfo<std::tuple<CompositorKind, ScaleCase>>& info) {
+  const ScaleCase& c = std::get<1>(info.param);
+  return CompositorName(std::get<0>(info.param)) + "Output" + std::to_string(c.outputScale) +
+         "Scale" + (*c.forcedScale ? c.forcedScale : "Auto");
+}
 
-// ---- motion and input
+// Scale=2 at scale 1: a buffer of twice the pixels, which the compositor shows at half.
+const ScaleCase kScale1{1, "", 1}, kForced2AtScale1{1, "2", 1};
+INSTANTIATE_TEST_SUITE_P(Sway, WaylandDrawingTest,
+                         ::testing::Combine(::testing::Values(CompositorKind::Sway),
+                                            ::testing::Values(kScale1, ScaleCase{2, "", 2}, kForced2AtScale1,
+                                                              // Scale=1 at scale 2: sway doubles
+                                                              // the buffer itself.
+                                                              ScaleCase{2, "1", 2})),
+                         DrawingCaseName);
+// KWin's virtual output takes no scale of its own (its --scale is for windowed mode).
+INSTANTIATE_TEST_SUITE_P(Kwin, WaylandDrawingTest,
+                         ::testing::Combine(::testing::Values(CompositorKind::Kwin),
+                                            ::testing::Values(kScale1, kForced2AtScale1)),
+                         DrawingCaseName);
 
-TEST_F(WaylandBackendTest, TheCharacterWalks) {
-  SwaySession session;
-  ASSERT_TRUE(session.Ok()) << session.Failure();
+// ---- motion and input, on each compositor
+
+class WaylandInputTest : public WaylandBackendTest,
+                         public ::testing::WithParamInterface<CompositorKind> {
+ protected:
+  void SetUp() override {
+    session_ = Session::Make(GetParam());
+    ASSERT_TRUE(session_->Ok()) << session_->Failure();
+  }
+  std::unique_ptr<Session> session_;
+};
+
+TEST_P(WaylandInputTest, TheCharacterWalks) {
+  Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
   const std::optional<Box> before = CharacterBox(*session.Screenshot());
@@ -183,9 +207,8 @@ TEST_F(WaylandBackendTest, TheCharacterWalks) {
   }
 }
 
-TEST_F(WaylandBackendTest, AClickBesideTheCharacterReachesTheWindowBelow) {
-  SwaySession session;
-  ASSERT_TRUE(session.Ok()) << session.Failure();
+TEST_P(WaylandInputTest, AClickBesideTheCharacterReachesTheWindowBelow) {
+  Session& session = *session_;
   // An ordinary window under the character, filling the output (sway tiles it so).
   const fs::path clicks = folder_.Path().string() + ".clicks";
   const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020"}, clicks.string());
@@ -217,9 +240,8 @@ TEST_F(WaylandBackendTest, AClickBesideTheCharacterReachesTheWindowBelow) {
   fs::remove(clicks);
 }
 
-TEST_F(WaylandBackendTest, ADragMovesTheCharacterWithThePointer) {
-  SwaySession session;
-  ASSERT_TRUE(session.Ok()) << session.Failure();
+TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
+  Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
   const int left = kOutputWidth / 2, top = kOutputHeight / 2;
@@ -241,9 +263,8 @@ TEST_F(WaylandBackendTest, ADragMovesTheCharacterWithThePointer) {
 
 // ---- the compositor going away
 
-TEST_F(WaylandBackendTest, EndsWithoutAWordWhenTheCompositorGoes) {
-  SwaySession session;
-  ASSERT_TRUE(session.Ok()) << session.Failure();
+TEST_P(WaylandInputTest, EndsWithoutAWordWhenTheCompositorGoes) {
+  Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
   const auto files = folder_.Files();
@@ -255,6 +276,10 @@ TEST_F(WaylandBackendTest, EndsWithoutAWordWhenTheCompositorGoes) {
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(folder_.Files(), files);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInputTest,
+                         ::testing::Values(CompositorKind::Sway, CompositorKind::Kwin),
+                         [](const auto& info) { return CompositorName(info.param); });
 
 TEST(WaylandStartTest, SaysSoInOneLineWhenThereIsNoCompositor) {
   e2e::ProgramFolder folder;

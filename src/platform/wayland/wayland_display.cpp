@@ -84,7 +84,9 @@ void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::u
   if (PointerListener* l = To(data)) l->PointerButton(button, state == WL_POINTER_BUTTON_STATE_PRESSED);
 }
 void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
-void PointerFrame(void*, wl_pointer*) {}
+void PointerFrame(void* data, wl_pointer*) {
+  if (PointerListener* l = To(data)) l->PointerFrame();
+}
 void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
@@ -166,6 +168,7 @@ void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* i
   } else if (is(wl_shm_interface) && shm_ == nullptr) {
     shm_ = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
   } else if (is(wl_seat_interface) && seat_ == nullptr) {
+    seatVersion_ = std::min(version, 5u);
     seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
     wl_seat_add_listener(seat_, &kSeatListener, this);
   } else if (is(zwlr_layer_shell_v1_interface) && layerShell_ == nullptr) {

@@ -33,6 +33,8 @@ class PointerListener {
   // How far the pointer moved, whatever surface it is on (the relative pointer's motion, as
   // the pointer moves on the screen).
   virtual void PointerMoved(double dx, double dy) = 0;
+  // The events since the last frame belong together (seats of version 5 and later).
+  virtual void PointerFrame() = 0;
 };
 
 class Display;
@@ -72,6 +74,8 @@ class Display {
   bool OffersFractionalScale() const { return fractionalScale_; }
   // Whether PointerMoved is told of the pointer's motion (zwp_relative_pointer_manager_v1).
   bool HasRelativePointer() const { return relativePointer_ != nullptr; }
+  // Whether the pointer's events come in frames.
+  bool PointerFrames() const { return seatVersion_ >= 5; }
   void SetPointerListener(PointerListener* listener) { pointerListener_ = listener; }
 
   const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
@@ -101,6 +105,7 @@ class Display {
   std::uint32_t compositorVersion_ = 0;
   wl_shm* shm_ = nullptr;
   wl_seat* seat_ = nullptr;
+  std::uint32_t seatVersion_ = 0;
   wl_pointer* pointer_ = nullptr;
   zwp_relative_pointer_manager_v1* relativeManager_ = nullptr;
   zwp_relative_pointer_v1* relativePointer_ = nullptr;

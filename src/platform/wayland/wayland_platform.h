@@ -125,13 +125,17 @@ class WaylandPlatform final : public Platform, private PointerListener {
     double x = 0, y = 0;  // surface-local
   };
   // Compositors measure surface-local motion during a press differently (sway from where the
-  // surface was at the press, others from where it is now), so the drag follows the relative
-  // pointer's motion where it is offered; else the surface-local motion, measured from the
-  // place the compositor confirms it has (a sync after each move).
+  // surface was at the press, KWin from where it is now), so the drag follows the relative
+  // pointer's motion where it comes; else (no relative pointer, or a compositor that moves
+  // the pointer of an absolute device without relative motion, as KWin does) the
+  // surface-local motion, measured from the place the compositor confirms it has (a sync
+  // after each move). The first frame of motion tells which.
   struct Drag {
+    enum class Mode { Undecided, Relative, Surface };
     WindowId window = 0;
     double anchorX = 0, anchorY = 0;  // surface-local place of the press
-    bool relative = false;
+    Mode mode = Mode::Surface;
+    bool frameMotion = false, frameRelative = false;  // what the frame so far brought
     std::int32_t startX = 0, startY = 0;  // the window's place when the drag began
     double movedX = 0, movedY = 0;        // the pointer's motion since, relative drags
     // Where the compositor has the surface: the place motion is measured from.
@@ -163,6 +167,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void PointerMotion(double x, double y) override;
   void PointerButton(std::uint32_t button, bool pressed) override;
   void PointerMoved(double dx, double dy) override;
+  void PointerFrame() override;
+  // The dragged window goes where the drag says: the start plus the motion, or the pointer's
+  // surface-local place less the press's, from the confirmed place.
+  void FollowDrag();
 
   std::unique_ptr<Display> display_;
   DesktopSettings settings_;

@@ -134,7 +134,7 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   if (w.surface == nullptr || !w.configured) return;
   // While the compositor has not yet taken the drag's last move, the next one waits: the
   // pointer's motion is measured from the place the compositor has.
-  const bool dragged = drag_ && drag_->window == id && !drag_->done && !drag_->relative;
+  const bool dragged = drag_ && drag_->window == id && !drag_->done && drag_->mode == Drag::Mode::Surface;
   if (dragged && drag_->syncPending) return;
   w.dirty = false;
   const std::int32_t width = std::max(1, w.width), height = std::max(1, w.height);
@@ -309,28 +309,46 @@ void WaylandPlatform::PointerLeave(wl_surface* surface) {
   leftHeld_ = false;
 }
 
-void WaylandPlatform::PointerMoved(double dx, double dy) {
-  if (!drag_ || drag_->done || !drag_->relative) return;
+void WaylandPlatform::FollowDrag() {
   Window* w = Find(drag_->window);
   if (w == nullptr) return;
-  drag_->movedX += dx;
-  drag_->movedY += dy;
-  w->x = drag_->startX + static_cast<std::int32_t>(std::lround(drag_->movedX));
-  w->y = drag_->startY + static_cast<std::int32_t>(std::lround(drag_->movedY));
+  if (drag_->mode == Drag::Mode::Relative) {
+    w->x = drag_->startX + static_cast<std::int32_t>(std::lround(drag_->movedX));
+    w->y = drag_->startY + static_cast<std::int32_t>(std::lround(drag_->movedY));
+  } else if (drag_->mode == Drag::Mode::Surface) {
+    w->x = drag_->baseX + static_cast<std::int32_t>(std::floor(pointerX_) - std::floor(drag_->anchorX));
+    w->y = drag_->baseY + static_cast<std::int32_t>(std::floor(pointerY_) - std::floor(drag_->anchorY));
+  }
   Touch(*w);
+}
+
+void WaylandPlatform::PointerMoved(double dx, double dy) {
+  if (!drag_ || drag_->done) return;
+  if (drag_->mode == Drag::Mode::Undecided) {
+    drag_->frameRelative = drag_->frameRelative || dx != 0 || dy != 0;
+  } else if (drag_->mode == Drag::Mode::Relative) {
+    drag_->movedX += dx;
+    drag_->movedY += dy;
+    FollowDrag();
+  }
 }
 
 void WaylandPlatform::PointerMotion(double x, double y) {
   pointerX_ = x;
   pointerY_ = y;
-  if (!drag_ || drag_->done || drag_->relative) return;
-  Window* w = Find(drag_->window);
-  if (w == nullptr) return;
-  // Surface-local motion, measured from where the compositor has the surface: the window goes
-  // where keeps the press's offset to the pointer.
-  w->x = drag_->baseX + static_cast<std::int32_t>(std::floor(x) - std::floor(drag_->anchorX));
-  w->y = drag_->baseY + static_cast<std::int32_t>(std::floor(y) - std::floor(drag_->anchorY));
-  Touch(*w);
+  if (!drag_ || drag_->done) return;
+  if (drag_->mode == Drag::Mode::Undecided) drag_->frameMotion = true;
+  if (drag_->mode == Drag::Mode::Surface) FollowDrag();
+}
+
+void WaylandPlatform::PointerFrame() {
+  if (!drag_ || drag_->done || drag_->mode != Drag::Mode::Undecided || !drag_->frameMotion) return;
+  // Nothing has moved yet, so the surface-local place is in the coordinates of the press on
+  // every compositor: the motion so far is the pointer's place less the press's.
+  drag_->mode = drag_->frameRelative ? Drag::Mode::Relative : Drag::Mode::Surface;
+  drag_->movedX = std::floor(pointerX_) - std::floor(drag_->anchorX);
+  drag_->movedY = std::floor(pointerY_) - std::floor(drag_->anchorY);
+  FollowDrag();
 }
 
 void WaylandPlatform::PointerButton(std::uint32_t button, bool pressed) {
@@ -378,16 +396,11 @@ void WaylandPlatform::RunMoveLoop(WindowId window) {
   drag.anchorY = fromPress ? lastPress_.y : pointerY_;
   drag.baseX = drag.startX = w->sentX;
   drag.baseY = drag.startY = w->sentY;
-  // Where the pointer went since the press, in the surface's coordinates of then.
-  drag.movedX = std::floor(pointerX_) - std::floor(drag.anchorX);
-  drag.movedY = std::floor(pointerY_) - std::floor(drag.anchorY);
-  drag.relative = display_->HasRelativePointer();
+  const bool decide = display_->HasRelativePointer() && display_->PointerFrames();
+  drag.mode = decide ? Drag::Mode::Undecided : Drag::Mode::Surface;
   drag_ = drag;
-  if (drag.relative) {
-    PointerMoved(0, 0);
-  } else {
-    PointerMotion(pointerX_, pointerY_);
-  }
+  // Where the pointer went since the press counts at once where it can.
+  if (!decide) FollowDrag();
   // The program's loop runs on meanwhile, its timers too, until the button is released.
   while (drag_ && !drag_->done) Pass(-1);
   drag_.reset();

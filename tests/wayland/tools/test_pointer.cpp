@@ -1,5 +1,6 @@
-// The tests' pointer on a headless compositor, through its virtual pointer: runs the commands
-// of its command line in order and exits 0 when all went through.
+// The tests' pointer on a headless compositor, through its virtual pointer (wlroots) or its
+// fake input (KWin): runs the commands of its command line in order and exits 0 when all went
+// through.
 //   wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | wait MS)...
 // WIDTH x HEIGHT is the layout the absolute places are given in.
 #include <linux/input-event-codes.h>
@@ -13,17 +14,22 @@
 #include <cstring>
 #include <string>
 
+#include "fake-input-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
 
 zwlr_virtual_pointer_manager_v1* gManager = nullptr;
+org_kde_kwin_fake_input* gFakeInput = nullptr;
 wl_seat* gSeat = nullptr;
 
 void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
   if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
     gManager = static_cast<zwlr_virtual_pointer_manager_v1*>(
         wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+  else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0)
+    gFakeInput = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3));
   else if (std::strcmp(interface, wl_seat_interface.name) == 0 && gSeat == nullptr)
     gSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
 }
@@ -53,12 +59,18 @@ int main(int argc, char** argv) {
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistry, nullptr);
   wl_display_roundtrip(display);
-  if (gManager == nullptr) {
-    std::fputs("wisplet-test-pointer: the compositor offers no virtual pointer\n", stderr);
+  if (gManager == nullptr && gFakeInput == nullptr) {
+    std::fputs("wisplet-test-pointer: the compositor offers no virtual pointer or fake input\n", stderr);
     return 1;
   }
-  zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(gManager, gSeat);
-  // The seat gains a pointer with it: the clients are told so and take theirs first.
+  zwlr_virtual_pointer_v1* pointer = nullptr;
+  if (gManager != nullptr) {
+    pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(gManager, gSeat);
+  } else {
+    org_kde_kwin_fake_input_authenticate(gFakeInput, "wisplet tests", "drive the pointer");
+  }
+  // A headless seat gains a pointer with the virtual device: the clients are told so and take
+  // theirs first.
   wl_display_roundtrip(display);
   usleep(200 * 1000);
   for (int i = 3; i < argc; ++i) {
@@ -66,11 +78,18 @@ int main(int argc, char** argv) {
     if (command == "move" && i + 2 < argc) {
       const auto x = static_cast<std::uint32_t>(std::atoi(argv[++i]));
       const auto y = static_cast<std::uint32_t>(std::atoi(argv[++i]));
-      zwlr_virtual_pointer_v1_motion_absolute(pointer, NowMs(), x, y, width, height);
+      if (pointer != nullptr)
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, NowMs(), x, y, width, height);
+      else
+        org_kde_kwin_fake_input_pointer_motion_absolute(gFakeInput, wl_fixed_from_int(static_cast<int>(x)),
+                                                        wl_fixed_from_int(static_cast<int>(y)));
     } else if (command == "down" || command == "up") {
-      zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT,
-                                     command == "down" ? WL_POINTER_BUTTON_STATE_PRESSED
-                                                       : WL_POINTER_BUTTON_STATE_RELEASED);
+      const std::uint32_t state = command == "down" ? WL_POINTER_BUTTON_STATE_PRESSED
+                                                    : WL_POINTER_BUTTON_STATE_RELEASED;
+      if (pointer != nullptr)
+        zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, state);
+      else
+        org_kde_kwin_fake_input_button(gFakeInput, BTN_LEFT, state);
     } else if (command == "wait" && i + 1 < argc) {
       usleep(static_cast<useconds_t>(std::atoi(argv[++i])) * 1000);
       continue;
@@ -78,10 +97,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "wisplet-test-pointer: cannot read %s\n", command.c_str());
       return 2;
     }
-    zwlr_virtual_pointer_v1_frame(pointer);
+    if (pointer != nullptr) zwlr_virtual_pointer_v1_frame(pointer);
     if (wl_display_roundtrip(display) < 0) return 1;
   }
-  zwlr_virtual_pointer_v1_destroy(pointer);
+  if (pointer != nullptr)   zwlr_virtual_pointer_v1_destroy(pointer);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return 0;

@@ -1,4 +1,4 @@
-// An ordinary window of the tests' own (an xdg-shell toplevel of one colour) that writes
+// An ordinary window of the tests' own (a maximized xdg-shell toplevel of one colour) that writes
 // "ready" once shown and "press X Y" for every button press it gets, one line each.
 //   wisplet-test-window RRGGBB
 #include <sys/mman.h>
@@ -60,7 +60,8 @@ void Draw() {
 void SurfaceConfigure(void*, xdg_surface* surface, std::uint32_t serial) {
   xdg_surface_ack_configure(surface, serial);
   Draw();
-  if (!gReady) {
+  // Ready once the compositor has given it its size (maximized, or tiled).
+  if (!gReady && gWidth > 0 && gHeight > 0) {
     gReady = true;
     std::printf("ready\n");
     std::fflush(stdout);
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
   xdg_toplevel* toplevel = xdg_surface_get_toplevel(surface);
   xdg_toplevel_add_listener(toplevel, &kToplevel, nullptr);
   xdg_toplevel_set_app_id(toplevel, "wisplet-test-window");
+  // The whole output, where the compositor does not tile it so anyway.
+  xdg_toplevel_set_maximized(toplevel);
   wl_surface_commit(gSurface);
   while (wl_display_dispatch(display) >= 0) {
   }

@@ -1,6 +1,7 @@
-// A headless sway of a test's own (pixman rendering, one 1280 x 800 output, XWayland), run as
-// an unprivileged user when the test runs as root, since sway refuses root; the clients, the
-// screenshots (grim) and the tests' pointer run in it as that user too.
+// A headless Wayland compositor of a test's own (sway, or KWin where it can run), with one
+// 1280 x 800 output, run as an unprivileged user when the test runs as root, since sway
+// refuses root and XWayland admits only its own user; the clients, the screenshots and the
+// tests' pointer run in it as that user too.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,21 +26,24 @@ struct Screen {
 };
 
 inline constexpr int kOutputWidth = 1280, kOutputHeight = 800;
-inline constexpr std::uint32_t kDesktopColour = 0x3A6EA5;
 
-class SwaySession {
+enum class CompositorKind { Sway, Kwin };
+
+class Session {
  public:
-  // scale: the output's scale (sway's "output ... scale").
-  explicit SwaySession(int scale = 1);
-  ~SwaySession();
-  SwaySession(const SwaySession&) = delete;
-  SwaySession& operator=(const SwaySession&) = delete;
+  // scale: the output's scale.
+  static std::unique_ptr<Session> Make(CompositorKind kind, int scale = 1);
+  virtual ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
-  // Whether sway came up; why not, when not.
+  // Whether the compositor came up; why not, when not.
   bool Ok() const { return !waylandDisplay_.empty(); }
   const std::string& Failure() const { return failure_; }
-  // XWayland's display.
+  // XWayland's display; empty where the session has none.
   const std::string& XDisplay() const { return xDisplay_; }
+  // What shows where no window is.
+  virtual std::uint32_t DesktopColour() const = 0;
 
   // Starts a client in the session, as the session's user, with a clean environment plus the
   // entries given; its output goes to outputFile.
@@ -55,12 +60,22 @@ class SwaySession {
   // Ends the compositor (the clients lose their connection).
   void End();
 
- private:
+ protected:
+  Session();
+  // Starts the compositor with argv (as the user, in a clean environment plus the entries
+  // given) and waits for the file env, which the session's start writes, to learn its displays.
+  void Launch(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+  // Writes the screenshot as a PPM file.
+  virtual bool Capture(const std::filesystem::path& file) const = 0;
   std::vector<std::string> AsUser(const std::vector<std::string>& environment) const;
 
   std::filesystem::path folder_;
-  pid_t sway_ = -1;
-  std::string waylandDisplay_, xDisplay_, failure_;
+  std::vector<std::string> sessionEnvironment_;  // what clients get beside the display
+  std::string failure_;
+
+ private:
+  pid_t compositor_ = -1;
+  std::string waylandDisplay_, xDisplay_;
 };
 
 }  // namespace wisplet::waylandtest
