@@ -34,10 +34,10 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
   RefreshLayout();
   // Outputs rotated a quarter turn have their mode across: the longer sides are compared.
   std::int32_t mode = 0, logical = 0, integer = 1;
-  if (primary_ != nullptr) {
-    mode = std::max(primary_->modeWidth, primary_->modeHeight);
-    logical = std::max(primary_->logical.width, primary_->logical.height);
-    integer = primary_->scale;
+  if (const Output* primary = Primary()) {
+    mode = std::max(primary->modeWidth, primary->modeHeight);
+    logical = std::max(primary->logical.width, primary->logical.height);
+    integer = primary->scale;
   }
   scale_ = ChooseWaylandScale(settings_, display_->OffersFractionalScale(), mode, logical, integer);
   buffers_ = std::make_unique<BufferMaker>(display_->Shm(), scale_);
@@ -59,14 +59,19 @@ void WaylandPlatform::Lost() {
   ::_exit(1);
 }
 
+const Output* WaylandPlatform::Primary() const {
+  for (const auto& o : display_->Outputs())
+    if (o->name == primaryName_) return o.get();
+  return nullptr;
+}
+
 void WaylandPlatform::RefreshLayout() {
   const MonitorLayout before = layout_;
-  const bool first = primary_ == nullptr && windows_.empty();
   layout_ = ChooseLayout(display_->Report());
   const Output* primary = display_->OutputAt(layout_.primary);
-  const bool newPrimary = primary != primary_;
-  primary_ = primary;
-  if (first) return;
+  const std::uint32_t name = primary == nullptr ? 0 : primary->name;
+  const bool newPrimary = name != primaryName_;
+  primaryName_ = name;
   // The windows keep their places on the desktop; what stood on an output that went away is
   // brought just inside the primary.
   for (auto& [id, w] : windows_) {
@@ -75,8 +80,9 @@ void WaylandPlatform::RefreshLayout() {
     w.x = place.x - layout_.primary.x;
     w.y = place.y - layout_.primary.y;
     Touch(w);
-    // A layer surface belongs to one output: on a new primary it is made afresh.
-    if (newPrimary && w.surface != nullptr) {
+    // A layer surface belongs to one output: on a new primary it is made afresh (and one
+    // that waited for an output at all is made now).
+    if (newPrimary || w.surface == nullptr) {
       DropSurface(w);
       if (w.shown) MakeSurface(id, w);
     }

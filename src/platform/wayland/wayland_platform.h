@@ -178,7 +178,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
   int scale_ = 1;
   std::unique_ptr<BufferMaker> buffers_;
   MonitorLayout layout_;
-  const Output* primary_ = nullptr;
+  // The primary output by its registry name: an output object goes with its global, perhaps
+  // in the middle of a dispatch that still speaks of it.
+  std::uint32_t primaryName_ = 0;
+  const Output* Primary() const;
   EventSink* sink_ = nullptr;
   std::unordered_map<WindowId, Window> windows_;
   WindowId nextWindow_ = 1;

@@ -66,7 +66,8 @@ void WaylandPlatform::DestroyWindow(WindowId window) {
 }
 
 void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
-  if (w.kind == WindowKind::Hidden || w.surface != nullptr || primary_ == nullptr) return;
+  const Output* primary = Primary();
+  if (w.kind == WindowKind::Hidden || w.surface != nullptr || primary == nullptr) return;
   w.surface = wl_compositor_create_surface(display_->Compositor());
   // Characters above ordinary windows, below full-screen ones unless they are to stay in front;
   // the badge is an ordinary window that others may cover.
@@ -74,7 +75,7 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
   if (w.kind == WindowKind::Character)
     layer = settings_.showOverFullScreen ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
   w.layer = zwlr_layer_shell_v1_get_layer_surface(display_->LayerShell(), w.surface,
-                                                  primary_->output, layer, "wisplet");
+                                                  primary->output, layer, "wisplet");
   // The listener's data lives with the layer surface (DropSurface frees it).
   zwlr_layer_surface_v1_add_listener(w.layer, &kLayerListener, new SurfaceData{this, id});
   zwlr_layer_surface_v1_set_anchor(w.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
