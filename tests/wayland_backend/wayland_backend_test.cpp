@@ -261,6 +261,19 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
       << Log();
 }
 
+// Until the Linux drawing module comes, the menu says in one line that it is not there, and the
+// program goes on.
+TEST_P(WaylandInputTest, TheBadgesMenuSaysItIsNotAvailableYet) {
+  Session& session = *session_;
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right"}));
+  const std::string line = "wisplet: the menu is not available on the wayland backend yet\n";
+  for (int i = 0; i < 100 && Log() != line; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Log(), line);
+  EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
+}
+
 // ---- the compositor going away
 
 TEST_P(WaylandInputTest, EndsWithoutAWordWhenTheCompositorGoes) {

@@ -1,7 +1,8 @@
 // The tests' pointer on a headless compositor, through its virtual pointer (wlroots) or its
 // fake input (KWin): runs the commands of its command line in order and exits 0 when all went
 // through.
-//   wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | wait MS)...
+//   wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | right | wait MS)...
+// down and up are the left button's; right is a click of the right button.
 // WIDTH x HEIGHT is the layout the absolute places are given in.
 #include <linux/input-event-codes.h>
 #include <time.h>
@@ -46,7 +47,7 @@ std::uint32_t NowMs() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | wait MS)...\n", stderr);
+    std::fputs("usage: wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | right | wait MS)...\n", stderr);
     return 2;
   }
   const auto width = static_cast<std::uint32_t>(std::atoi(argv[1]));
@@ -83,13 +84,19 @@ int main(int argc, char** argv) {
       else
         org_kde_kwin_fake_input_pointer_motion_absolute(gFakeInput, wl_fixed_from_int(static_cast<int>(x)),
                                                         wl_fixed_from_int(static_cast<int>(y)));
-    } else if (command == "down" || command == "up") {
-      const std::uint32_t state = command == "down" ? WL_POINTER_BUTTON_STATE_PRESSED
-                                                    : WL_POINTER_BUTTON_STATE_RELEASED;
-      if (pointer != nullptr)
-        zwlr_virtual_pointer_v1_button(pointer, NowMs(), BTN_LEFT, state);
-      else
-        org_kde_kwin_fake_input_button(gFakeInput, BTN_LEFT, state);
+    } else if (command == "down" || command == "up" || command == "right") {
+      const std::uint32_t button = command == "right" ? BTN_RIGHT : BTN_LEFT;
+      for (const std::uint32_t state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+        if ((command == "down" && state != WL_POINTER_BUTTON_STATE_PRESSED) ||
+            (command == "up" && state != WL_POINTER_BUTTON_STATE_RELEASED))
+          continue;
+        if (pointer != nullptr) {
+          zwlr_virtual_pointer_v1_button(pointer, NowMs(), button, state);
+          zwlr_virtual_pointer_v1_frame(pointer);
+        } else {
+          org_kde_kwin_fake_input_button(gFakeInput, button, state);
+        }
+      }
     } else if (command == "wait" && i + 1 < argc) {
       usleep(static_cast<useconds_t>(std::atoi(argv[++i])) * 1000);
       continue;
