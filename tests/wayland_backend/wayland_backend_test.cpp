@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "e2e_program.h"
@@ -54,6 +55,20 @@ std::optional<Box> CharacterBox(const Screen& s) {
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// How often a process went to sleep and woke up over a second (its voluntary context switches).
+long WakeUpsInASecond(pid_t pid) {
+  const auto count = [pid] {
+    std::istringstream lines(ReadAll("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1L;
+  };
+  const long before = count();
+  std::this_thread::sleep_for(1s);
+  return count() - before;
 }
 
 std::string CompositorName(CompositorKind kind) { return kind == CompositorKind::Kwin ? "Kwin" : "Sway"; }
@@ -259,6 +274,35 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
   EXPECT_EQ(CharacterBox(*s), (Box{left + 150 + kShapeLeft, top - 80 + kShapeTop,
                                    left + 150 + kShapeRight, top - 80 + kShapeBottom}))
       << Log();
+}
+
+TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
+  Session& session = *session_;
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  // Walking, the program wakes for every step.
+  EXPECT_GT(WakeUpsInASecond(program_), 10);
+  const fs::path clicks = folder_.Path().string() + ".fullscreen";
+  const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020", "fullscreen"}, clicks.string());
+  const auto ready = [&] { return ReadAll(clicks).find("ready") != std::string::npos; };
+  for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(ready());
+  std::this_thread::sleep_for(1s);
+  const std::optional<Screen> covered = session.Screenshot();
+  ASSERT_TRUE(covered);
+  EXPECT_FALSE(CharacterBox(*covered));
+  // Covered, it all but sleeps, within a few seconds (KWin answers a frame or two while its
+  // full-screen window comes in).
+  long wakeUps = WakeUpsInASecond(program_);
+  for (int second = 0; second < 4 && wakeUps > 2; ++second) wakeUps = WakeUpsInASecond(program_);
+  EXPECT_LE(wakeUps, 2) << Log();
+  testsupport::Stop(window);
+  fs::remove(clicks);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GT(WakeUpsInASecond(program_), 10);
+  const std::optional<Screen> back = session.Screenshot();
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(CharacterBox(*back));
 }
 
 // Until the Linux drawing module comes, the menu says in one line that it is not there, and the

@@ -41,6 +41,14 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
   }
   scale_ = ChooseWaylandScale(settings_, display_->OffersFractionalScale(), mode, logical, integer);
   buffers_ = std::make_unique<BufferMaker>(display_->Shm(), scale_);
+  // Held with the program's timers: while the characters stand aside, an answered frame
+  // callback brings them back, not a look.
+  coverCheckTimer_ = timers_.Create([this](int) { CheckCovered(); }, true);
+  // Rides on the characters' wake-ups rather than waking the program itself.
+  constexpr int kCoverCheckSlackMs = 250;
+  timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
+  if (!settings_.showOverFullScreen)
+    timers_.Set(coverCheckTimer_, kCoverCheckMs, true, x11::TimerTable::NowNs());
   blank_ = std::make_shared<WaylandPicture>(0, 0, std::vector<std::uint32_t>{});
 }
 
@@ -92,9 +100,12 @@ void WaylandPlatform::RefreshLayout() {
 // ---- timers
 
 TimerId WaylandPlatform::CreateTimer() {
-  return static_cast<TimerId>(timers_.Create([this](int id) {
-    if (sink_ != nullptr) sink_->OnTimer(static_cast<TimerId>(id));
-  }));
+  // The program's timers stand still while the characters are aside.
+  return static_cast<TimerId>(timers_.Create(
+      [this](int id) {
+        if (sink_ != nullptr) sink_->OnTimer(static_cast<TimerId>(id));
+      },
+      true));
 }
 
 void WaylandPlatform::DestroyTimer(TimerId timer) { timers_.Destroy(static_cast<int>(timer)); }

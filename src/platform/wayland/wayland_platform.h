@@ -98,6 +98,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void Configured(WindowId window, std::uint32_t serial);
   void Closed(WindowId window);
   void SyncDone();
+  void FrameDone(WindowId window);
+  // Whether the characters stand still for a full-screen window that covers them.
+  bool Aside() const { return aside_; }
 
  private:
   // The program's pixels are the compositor's logical pixels, at 96 DPI's twips.
@@ -118,6 +121,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
     wl_buffer* sentBuffer = nullptr;
     std::shared_ptr<const WaylandRegion> sentShape;
     bool sentAny = false;
+    // The frame callback asked with the last commit of a character, until the compositor
+    // answers it, and when it was asked.
+    wl_callback* frame = nullptr;
+    std::int64_t frameAskedNs = 0;
   };
   struct Press {
     WindowId window = 0;
@@ -160,6 +167,13 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void DeliverPresses();
   [[noreturn]] static void Lost();
   void RefreshLayout();
+  // A full-screen window covers the characters' layer on sway and KWin, and both stop
+  // answering the frame callbacks of what it covers: while every character wholly on the
+  // primary has waited long for its answer, the program's timers hold (no CPU), and the first
+  // answer lets them go.
+  void AskFrame(WindowId id, Window& w);
+  void DropFrame(Window& w);
+  void CheckCovered();
 
   // PointerListener
   void PointerEnter(wl_surface* surface, double x, double y) override;
@@ -202,6 +216,12 @@ class WaylandPlatform final : public Platform, private PointerListener {
   Press lastPress_;  // the press being handled, where a drag takes its anchor
   std::optional<Drag> drag_;
   wl_callback* dragSync_ = nullptr;
+  bool aside_ = false;
+  int coverCheckTimer_ = 0;
+  static constexpr int kCoverCheckMs = 500;
+  // How long a frame callback may wait before its surface counts as covered: compositors
+  // answer within a frame or two of a visible surface.
+  static constexpr std::int64_t kCoveredAfterNs = 400'000'000;
   // How early a timer may fire to share a wake-up with one that is due now.
   static constexpr std::int64_t kCoalesceNs = 2'000'000;
 };

@@ -96,6 +96,7 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
 }
 
 void WaylandPlatform::DropSurface(Window& w) {
+  DropFrame(w);
   if (w.layer != nullptr) {
     delete static_cast<SurfaceData*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(w.layer)));
     zwlr_layer_surface_v1_destroy(w.layer);
@@ -186,6 +187,7 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   }
   w.sentAny = true;
   if (!changed || w.sentBuffer == nullptr) return;
+  AskFrame(id, w);
   wl_surface_commit(w.surface);
   if (dragged && moved) {
     drag_->syncPending = true;

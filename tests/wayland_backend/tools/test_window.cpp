@@ -1,6 +1,6 @@
-// An ordinary window of the tests' own (a maximized xdg-shell toplevel of one colour) that writes
+// An ordinary window of the tests' own (a maximized or full-screen xdg-shell toplevel of one colour) that writes
 // "ready" once shown and "press X Y" for every button press it gets, one line each.
-//   wisplet-test-window RRGGBB
+//   wisplet-test-window RRGGBB [fullscreen]
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -127,8 +127,11 @@ int main(int argc, char** argv) {
   xdg_toplevel* toplevel = xdg_surface_get_toplevel(surface);
   xdg_toplevel_add_listener(toplevel, &kToplevel, nullptr);
   xdg_toplevel_set_app_id(toplevel, "wisplet-test-window");
-  // The whole output, where the compositor does not tile it so anyway.
-  xdg_toplevel_set_maximized(toplevel);
+  // The whole output, where the compositor does not tile it so anyway; or full screen.
+  if (argc > 2 && std::strcmp(argv[2], "fullscreen") == 0)
+    xdg_toplevel_set_fullscreen(toplevel, nullptr);
+  else
+    xdg_toplevel_set_maximized(toplevel);
   wl_surface_commit(gSurface);
   while (wl_display_dispatch(display) >= 0) {
   }
