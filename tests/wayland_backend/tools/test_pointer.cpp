@@ -108,6 +108,10 @@ int main(int argc, char** argv) {
     if (wl_display_roundtrip(display) < 0) return 1;
   }
   if (pointer != nullptr)   zwlr_virtual_pointer_v1_destroy(pointer);
+  if (gManager != nullptr) zwlr_virtual_pointer_manager_v1_destroy(gManager);
+  if (gFakeInput != nullptr) org_kde_kwin_fake_input_destroy(gFakeInput);
+  if (gSeat != nullptr) wl_seat_destroy(gSeat);
+  wl_registry_destroy(registry);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return 0;
