@@ -5,7 +5,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <locale.h>
@@ -620,21 +619,14 @@ class ImportLock {
   int fd_ = -1;
 };
 
-std::vector<std::string> NamesIn(int dir) {
+// The names in the program folder that an import's work folder may have.
+std::vector<std::string> StagingNames(const std::string& programFolder) {
   std::vector<std::string> names;
-  const int copy = dup(dir);
-  if (copy < 0) return names;
-  DIR* listing = fdopendir(copy);
-  if (listing == nullptr) {
-    close(copy);
-    return names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(programFolder, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with(kStagingPrefix)) names.push_back(std::move(name));
   }
-  rewinddir(listing);
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(listing);
   return names;
 }
 
@@ -669,10 +661,9 @@ void TakeBackPartLanding(int programDir, int staging) {
 // Removes the staging folders of imports that are no longer running. programDir's lock is held
 // alone.
 void RemoveStaleStaging(int programDir, const std::string& programFolder) {
-  for (const std::string& name : NamesIn(programDir)) {
+  for (const std::string& name : StagingNames(programFolder)) {
     struct stat st {};
-    if (!name.starts_with(kStagingPrefix) ||
-        fstatat(programDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+    if (fstatat(programDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
       continue;
     {
       UniqueFd staging(openat(programDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -749,10 +740,7 @@ void RemoveStaleImports(const std::string& programFolder) {
   UniqueFd programDir(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!programDir.ok()) return;
   // Only where a killed import can have left something, so that a start writes no lock file.
-  const std::vector<std::string> names = NamesIn(programDir.get());
-  if (std::none_of(names.begin(), names.end(),
-                   [](const std::string& name) { return name.starts_with(kStagingPrefix); }))
-    return;
+  if (StagingNames(programFolder).empty()) return;
   ImportLock lock(programDir.get());
   if (lock.Take(LOCK_EX | LOCK_NB)) RemoveStaleStaging(programDir.get(), programFolder);
 }
