@@ -630,6 +630,19 @@ std::vector<std::string> StagingNames(const std::string& programFolder) {
   return names;
 }
 
+// Renames name from one folder to another where the other has no such name yet.
+bool MoveFolder(int fromDir, int toDir, const std::string& name) {
+  if (renameat2(fromDir, name.c_str(), toDir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: look, then rename.
+  struct stat st {};
+  if (fstatat(toDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    errno = EEXIST;
+    return false;
+  }
+  return renameat(fromDir, name.c_str(), toDir, name.c_str()) == 0;
+}
+
 // The folders of a pack whose landing was cut off go back into its staging folder, to go with
 // it; a pack that had landed whole stays.
 void TakeBackPartLanding(int programDir, int staging) {
@@ -655,7 +668,7 @@ void TakeBackPartLanding(int programDir, int staging) {
   }
   if (landed.size() == planned) return;
   for (const std::string& name : landed)
-    renameat2(programDir, name.c_str(), staging, name.c_str(), RENAME_NOREPLACE);
+    MoveFolder(programDir, staging, name);
 }
 
 // Removes the staging folders of imports that are no longer running. programDir's lock is held
@@ -678,23 +691,14 @@ void RemoveStaleStaging(int programDir, const std::string& programFolder) {
 // a name that appeared meanwhile puts back those already moved, and a kill in the middle leaves
 // the landing record by which the next import or start takes them back.
 std::string MoveIntoPlace(int from, int to, const std::vector<std::string>& characters) {
-  const auto move = [](int fromDir, int toDir, const std::string& name) {
-    if (renameat2(fromDir, name.c_str(), toDir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace rename: look, then rename.
-    struct stat st {};
-    if (fstatat(toDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-      errno = EEXIST;
-      return false;
-    }
-    return renameat(fromDir, name.c_str(), toDir, name.c_str()) == 0;
-  };
   if (characters.size() > 1) {
     std::string record;
     for (const std::string& name : characters) {
       struct stat st {};
-      if (fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return "cannot find the unpacked " + Shown(name) + ": " + std::strerror(errno);
+      if (fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const std::string why = std::strerror(errno);
+        return "cannot find the unpacked " + Shown(name) + ": " + why;
+      }
       record += std::to_string(st.st_ino) + " " + name + "\n";
     }
     UniqueFd file(openat(from, kLandingRecord, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -703,9 +707,9 @@ std::string MoveIntoPlace(int from, int to, const std::vector<std::string>& char
       return std::string("cannot write into the program folder: ") + std::strerror(errno);
   }
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    if (move(from, to, characters[i])) continue;
+    if (MoveFolder(from, to, characters[i])) continue;
     const std::string why = std::strerror(errno);
-    for (std::size_t k = 0; k < i; ++k) move(to, from, characters[k]);
+    for (std::size_t k = 0; k < i; ++k) MoveFolder(to, from, characters[k]);
     return "cannot move " + Shown(characters[i]) + " into the program folder: " + why;
   }
   fsync(to);
@@ -795,7 +799,8 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
 
   UniqueFd programDir(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!programDir.ok()) {
-    result.error = "cannot open the program folder " + Shown(programFolder) + ": " + OpenFailure(errno);
+    const std::string why = OpenFailure(errno);
+    result.error = "cannot open the program folder " + Shown(programFolder) + ": " + why;
     return result;
   }
   // What killed imports left goes first, unless another import is running; then this one
@@ -807,8 +812,8 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
 
   std::string temp = programFolder + "/" + std::string(kStagingPrefix) + "XXXXXX";
   if (mkdtemp(temp.data()) == nullptr) {
-    result.error = "cannot write into the program folder " + Shown(programFolder) + ": " +
-                   OpenFailure(errno);
+    const std::string why = OpenFailure(errno);
+    result.error = "cannot write into the program folder " + Shown(programFolder) + ": " + why;
     return result;
   }
   {
