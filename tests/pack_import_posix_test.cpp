@@ -367,6 +367,16 @@ TEST_F(PackImport, APackKilledBetweenItsRenamesIsTakenBack) {
   landing({"A", "B"});
   host::RemoveStaleImports(Programs().string());
   EXPECT_TRUE(fs::is_empty(Programs()));
+  // The next import of the pack takes them back before it looks for clashes: it lands whole.
+  landing({"A", "B"});
+  const host::ImportResult again =
+      Import("pack.zip", {ZipFile("A/01.bmp", "new"), ZipFile("B/01.bmp", "new"), ZipFile("C/01.bmp", "new")});
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(Tree(Programs()), (std::map<std::string, std::string>{
+                                  {"A", "folder"}, {"A/01.bmp", "new"},
+                                  {"B", "folder"}, {"B/01.bmp", "new"},
+                                  {"C", "folder"}, {"C/01.bmp", "new"}}));
+  for (const char* name : {"A", "B", "C"}) fs::remove_all(Programs() / name);
   // Landed whole, it stays whole.
   landing({"A", "B", "C"});
   host::RemoveStaleImports(Programs().string());

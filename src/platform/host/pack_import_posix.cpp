@@ -794,7 +794,6 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
   Plan plan;
   result.error = PlaceItems(items, ArchiveFolderName(archive, limits), framePattern, limits, plan);
   if (result.error.empty()) result.error = CheckUnique(items);
-  if (result.error.empty()) result.error = CheckClashes(programFolder, plan.characters);
   if (!result.error.empty()) return result;
 
   UniqueFd programDir(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -803,12 +802,15 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
     result.error = "cannot open the program folder " + Shown(programFolder) + ": " + why;
     return result;
   }
-  // What killed imports left goes first, unless another import is running; then this one
-  // holds the lock shared until its folders have landed. Where the folder has no locks, no
-  // import can tell what is stale, and nothing is removed.
+  // What killed imports left goes first (before the clashes are looked for: a pack that had
+  // landed in part clashes no more), unless another import is running; then this one holds
+  // the lock shared until its folders have landed. Where the folder has no locks, no import
+  // can tell what is stale, and nothing is removed.
   ImportLock lock(programDir.get());
   if (lock.Take(LOCK_EX | LOCK_NB)) RemoveStaleStaging(programDir.get(), programFolder);
   lock.Take(LOCK_SH);
+  result.error = CheckClashes(programFolder, plan.characters);
+  if (!result.error.empty()) return result;
 
   std::string temp = programFolder + "/" + std::string(kStagingPrefix) + "XXXXXX";
   if (mkdtemp(temp.data()) == nullptr) {
