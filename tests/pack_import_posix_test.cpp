@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"folder at a character's settings name", {ZipFile("A/01.bmp"), ZipFolder("A/WISPLET.ini")}},
         Refused{"files below a character's settings name", {ZipFile("A/01.bmp"), ZipFile("A/wisplet.INI/x.txt")}},
         Refused{"folder at a character's temporary name", {ZipFile("A/01.bmp"), ZipFolder("A/WISPLET.ini.wisplet-tmp")}},
+        Refused{"folder at a lock's name", {ZipFile("A/01.bmp"), ZipFolder("A/.wisplet.lock")}},
         Refused{"pipe at a character's settings name", {ZipFile("A/01.bmp"), ZipOfMode("A/WISPLET.ini", 010644)}},
         // One name spelt composed and decomposed ("Café") shows as one name.
         Refused{"NFC and NFD folders", {ZipFile("Caf\xC3\xA9/01.bmp"), ZipFile("Cafe\xCC\x81/01.bmp")}},
