@@ -22,7 +22,8 @@ inline bool MatchesOwnName(std::string_view name, std::string_view pattern) {
   const auto same = [](std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
   };
   const std::size_t star = pattern.find('*');
   if (star == std::string_view::npos) return same(name, pattern);

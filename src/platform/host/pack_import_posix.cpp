@@ -47,7 +47,8 @@ bool IsAscii(std::string_view s) {
 // A name in Unicode's composed form (NFC), so that "Café" spelt with a combining accent and
 // without one compare alike, as they show alike; a name that is not UTF-8 stays as it is.
 std::string Composed(const std::string& name) {
-  gchar* composed = g_utf8_normalize(name.data(), static_cast<gssize>(name.size()), G_NORMALIZE_NFC);
+  gchar* composed =
+      g_utf8_normalize(name.data(), static_cast<gssize>(name.size()), G_NORMALIZE_NFC);
   if (composed == nullptr) return name;
   std::string out(composed);
   g_free(composed);
@@ -237,7 +238,8 @@ bool ReadAt(int fd, std::uint64_t offset, void* into, std::size_t size) {
 
 // An error text when a directory entry at offset (for at most size bytes, and at most limit
 // entries) is made on Unix with a kind that is neither a file, a folder nor a link.
-std::string CheckDirectoryKinds(int fd, std::uint64_t offset, std::uint64_t size, std::size_t limit) {
+std::string CheckDirectoryKinds(int fd, std::uint64_t offset, std::uint64_t size,
+                                std::size_t limit) {
   const std::uint64_t end = size > UINT64_MAX - offset ? UINT64_MAX : offset + size;
   for (std::size_t n = 0; n <= limit && offset + 46 <= end; ++n) {
     unsigned char h[46];
@@ -527,7 +529,8 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
       // An entry that declares its size is held to it; one that does not (its size follows
       // its data) only to the whole archive's limit.
       const bool declares = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
-      const std::uint64_t declared = declares ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+      const std::uint64_t declared =
+          declares ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
       std::uint64_t written = 0;
       const void* block = nullptr;
       size_t size = 0;
@@ -588,7 +591,8 @@ class ImportLock {
   bool Take(int how) {
     Release();
     for (int attempt = 0; attempt < 100; ++attempt) {
-      fd_ = openat(dir_, kImportLock, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+      fd_ = openat(dir_, kImportLock, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                   0644);
       if (fd_ < 0) return false;
       if (!Flock(fd_, how)) break;
       if (Named()) return true;
@@ -679,7 +683,8 @@ void RemoveStaleStaging(int programDir, const std::string& programFolder) {
     if (fstatat(programDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
       continue;
     {
-      UniqueFd staging(openat(programDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      UniqueFd staging(
+          openat(programDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (staging.ok()) TakeBackPartLanding(programDir, staging.get());
     }
     std::error_code ignored;
@@ -702,7 +707,8 @@ std::string MoveIntoPlace(int from, int to, const std::vector<std::string>& char
       record += std::to_string(st.st_ino) + " " + name + "\n";
     }
     UniqueFd file(openat(from, kLandingRecord, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!file.ok() || write(file.get(), record.data(), record.size()) != static_cast<ssize_t>(record.size()) ||
+    if (!file.ok() ||
+        write(file.get(), record.data(), record.size()) != static_cast<ssize_t>(record.size()) ||
         fsync(file.get()) != 0)
       return std::string("cannot write into the program folder: ") + std::strerror(errno);
   }
@@ -760,7 +766,8 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
     return result;
   }
   if (!S_ISREG(st.st_mode)) {
-    result.error = S_ISDIR(st.st_mode) ? "it is a folder, not a ZIP archive" : "it is not a plain file";
+    result.error =
+        S_ISDIR(st.st_mode) ? "it is a folder, not a ZIP archive" : "it is not a plain file";
     return result;
   }
   Utf8Locale locale;
