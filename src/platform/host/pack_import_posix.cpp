@@ -801,7 +801,10 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
   Plan plan;
   result.error = PlaceItems(items, ArchiveFolderName(archive, limits), framePattern, limits, plan);
   if (result.error.empty()) result.error = CheckUnique(items);
-  if (!result.error.empty()) return result;
+  // A clash refuses the pack with nothing written, the lock file's coming and going included,
+  // unless a killed import may have left the folders it clashes with.
+  if (result.error.empty()) result.error = CheckClashes(programFolder, plan.characters);
+  if (!result.error.empty() && StagingNames(programFolder).empty()) return result;
 
   UniqueFd programDir(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!programDir.ok()) {
@@ -809,9 +812,9 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
     result.error = "cannot open the program folder " + Shown(programFolder) + ": " + why;
     return result;
   }
-  // What killed imports left goes first (before the clashes are looked for: a pack that had
-  // landed in part clashes no more), unless another import is running; then this one holds
-  // the lock shared until its folders have landed. Where the folder has no locks, no import
+  // What killed imports left goes first (and then the clashes are looked for again: a pack
+  // that had landed in part clashes no more), unless another import is running; then this one
+  // holds the lock shared until its folders have landed. Where the folder has no locks, no import
   // can tell what is stale, and nothing is removed.
   ImportLock lock(programDir.get());
   if (lock.Take(LOCK_EX | LOCK_NB)) RemoveStaleStaging(programDir.get(), programFolder);
