@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -230,6 +231,36 @@ TEST_F(SettingsFiles, StaleTemporaryFileIsRemovedByTheNextWrite) {
   EXPECT_EQ(testing::ReadFile(victim), "keep");
   EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=3\r\n");
   EXPECT_TRUE(TempFilesBelow(program_).empty());
+}
+
+TEST_F(SettingsFiles, SomethingElseAtTheTemporaryNameIsLeftAloneAndTheWriteGoesOn) {
+  // A folder (unpacked from a pack, say) and then a named pipe where the temporary file goes:
+  // the write takes the next name, and each thing keeps its place.
+  const fs::path temp = host::TempPathFor(CharFile().string());
+  fs::create_directory(temp);
+  testing::WriteFile(temp / "inside.txt", "kept");
+  const fs::path second = CharFile().string() + ".1.wisplet-tmp";
+  ASSERT_EQ(mkfifo(second.c_str(), 0644), 0);
+  WriteCharSetting(Program(), "Neko", "Char", "Count", "2");
+  EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "2");
+  EXPECT_EQ(testing::ReadFile(temp / "inside.txt"), "kept");
+  EXPECT_EQ(fs::status(second).type(), fs::file_type::fifo);
+
+  // What a write killed at the other name left goes with the next write, as at the first name;
+  // so does one from a time the folder was not there.
+  const fs::path third = CharFile().string() + ".2.wisplet-tmp";
+  testing::WriteFile(third, "[Char]\r\nCou");
+  fs::remove(second);
+  testing::WriteFile(second, "[Char]\r\nCo");
+  WriteCharSetting(Program(), "Neko", "Char", "Count", "3");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=3\r\n");
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_FALSE(fs::exists(third));
+  fs::remove_all(temp);
+  testing::WriteFile(third, "junk");
+  WriteCharSetting(Program(), "Neko", "Char", "Count", "4");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=4\r\n");
+  EXPECT_FALSE(fs::exists(third));
 }
 
 TEST_F(SettingsFiles, SomethingOtherThanAFileIsNeitherReadNorReplaced) {

@@ -5,6 +5,7 @@
 
 #include "core/desktop_settings.h"
 #include "core/program.h"
+#include "platform/host/pack_import.h"
 #include "platform/x11/before_qt.h"
 #include "platform/x11/command_line.h"
 #include "platform/x11/x11_platform.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   if (!x11::CheckDisplay(line)) return 1;
   const std::optional<std::string> folder = x11::ChooseProgramFolder(line);
   if (!folder) return 1;
+  wisplet::host::RemoveStaleImports(*folder);  // what an import killed midway left there
 
   // Wayland lets no client place its windows: the program goes through XWayland.
   if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
