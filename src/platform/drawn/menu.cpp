@@ -326,4 +326,24 @@ std::optional<std::int64_t> Menu::TimerDue() const {
   return due;
 }
 
+int Menu::HighlightOf(int pane) const {
+  const int level = LevelOf(pane);
+  return level < 0 ? -1 : chain_[static_cast<std::size_t>(level)].pane->Highlight();
+}
+
+int Menu::FirstVisibleOf(int pane) const {
+  const int level = LevelOf(pane);
+  return level < 0 ? -1 : chain_[static_cast<std::size_t>(level)].pane->FirstVisible();
+}
+
+ScreenRect Menu::RowPlace(int pane, int row) const {
+  const int level = LevelOf(pane);
+  if (level < 0) return {};
+  const MenuPane& p = *chain_[static_cast<std::size_t>(level)].pane;
+  if (row < 0 || row >= static_cast<int>(p.Entries().size())) return {};
+  const bool separator = p.Entries()[static_cast<std::size_t>(row)].kind == MenuEntry::Kind::Separator;
+  return {metrics_.border, p.RowTop(row), p.Width() - 2 * metrics_.border,
+          separator ? metrics_.separatorHeight : metrics_.rowHeight};
+}
+
 }  // namespace wisplet::platform::drawn

@@ -68,6 +68,12 @@ class Menu {
   bool Closed() const { return closed_; }
   std::optional<int> Chosen() const { return chosen_; }
 
+  // How an open pane stands: its highlighted row (-1: none), its first row in view, and where
+  // a row is within it as it is scrolled now; -1 and an empty place for a pane not open.
+  int HighlightOf(int pane) const;
+  int FirstVisibleOf(int pane) const;
+  ScreenRect RowPlace(int pane, int row) const;
+
  private:
   struct Open {
     int id;
