@@ -2,7 +2,10 @@
 // files on a desktop-like background, and times the first menu of a fresh process: fonts
 // found, the program's menu laid out and drawn.
 //
-//   wisplet_drawn_pictures [--out FOLDER] [--time-only]
+//   wisplet_drawn_pictures [--out FOLDER] [--time-only] [--prepare]
+//
+// --prepare readies the fonts first (Text::Prepare, as a backend may when idle) and times that
+// apart from the menu.
 #include <cairo.h>
 
 #include <chrono>
@@ -123,23 +126,33 @@ double Ms(std::chrono::steady_clock::time_point from) {
 
 int main(int argc, char** argv) {
   std::string out = ".";
-  bool timeOnly = false;
+  bool timeOnly = false, prepare = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];
     } else if (std::strcmp(argv[i], "--time-only") == 0) {
       timeOnly = true;
+    } else if (std::strcmp(argv[i], "--prepare") == 0) {
+      prepare = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--out FOLDER] [--time-only]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--out FOLDER] [--time-only] [--prepare]\n", argv[0]);
       return 2;
     }
   }
   // The first menu of the process: nothing of fontconfig or pango is loaded before it.
   const frmMenu program = ProgramMenu(20);
   StillClock clock;
-  for (int round = 0; round < 2; ++round) {
+  Text kept(96);
+  if (prepare) {
     const auto start = std::chrono::steady_clock::now();
-    Text text(96);
+    kept.Prepare();
+    std::printf("fonts readied: %.1f ms\n", Ms(start));
+  }
+  for (int round = 0; round < 3; ++round) {
+    // The first two menus with a text of their own, the third with the one kept meanwhile.
+    const auto start = std::chrono::steady_clock::now();
+    Text own(96);
+    const Text& text = round < 2 && !prepare ? own : kept;
     const double fonts = Ms(start);
     Menu menu(program.PopupEntries(), text, clock, {0, 0, 1920, 1040}, 600, 400);
     menu.TakeUpdate();
@@ -148,8 +161,18 @@ int main(int argc, char** argv) {
     const auto sub = std::chrono::steady_clock::now();
     for (Key key : {Key::Down, Key::Down, Key::Right}) menu.KeyPress(key);
     menu.TakeUpdate();
-    std::printf("%s menu: context %.1f ms, laid out and drawn %.1f ms; 20 favourites %.1f ms\n",
-                round == 0 ? "first" : "second", fonts, shown, Ms(sub));
+    std::printf("%s menu%s: context %.1f ms, laid out and drawn %.1f ms; 20 favourites %.1f ms\n",
+                round == 0 ? "first" : round == 1 ? "second" : "third",
+                &text == &kept ? " (kept text)" : "", fonts, shown, Ms(sub));
+  }
+  {
+    frmMenu large = ProgramMenu(10000);
+    Menu menu(large.PopupEntries(), kept, clock, {0, 0, 1920, 1040}, 600, 400);
+    menu.TakeUpdate();
+    const auto start = std::chrono::steady_clock::now();
+    for (Key key : {Key::Down, Key::Down, Key::Right}) menu.KeyPress(key);
+    menu.TakeUpdate();
+    std::printf("10,000 favourites: their submenu laid out and drawn in %.1f ms\n", Ms(start));
   }
   if (timeOnly) return 0;
   bool ok = true;
