@@ -192,9 +192,11 @@ def png_file(pixels):
 
 
 def png_rgba(pixels):
-    """A PNG with an alpha channel; None pixels are fully transparent."""
+    """A PNG with an alpha channel; None pixels are fully transparent, (r, g, b) ones opaque and
+    (r, g, b, a) ones as they say."""
     height, width = len(pixels), len(pixels[0])
-    raw = b''.join(b'\x00' + b''.join(bytes((0, 0, 0, 0)) if c is None else bytes(c) + b'\xff'
+    raw = b''.join(b'\x00' + b''.join(bytes((0, 0, 0, 0)) if c is None else
+                                       bytes(c) + (b'\xff' if len(c) == 3 else b'')
                                        for c in row) for row in pixels)
 
     def chunk(kind, body):
@@ -381,18 +383,6 @@ def error_icon(size, samples=4):
                            (int(round(255 * acc[3] / n)),))
         pixels.append(row)
     return pixels
-
-
-def png_rgba_alpha(pixels):
-    """A PNG of (r, g, b, a) pixels."""
-    height, width = len(pixels), len(pixels[0])
-    raw = b''.join(b'\x00' + b''.join(bytes(c) for c in row) for row in pixels)
-
-    def chunk(kind, body):
-        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
-
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
-            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
 
 
 # --------------------------------------------------------------------------------------------
@@ -809,8 +799,8 @@ def main():
     for size in THEME_ICON_SIZES:
         write(f'packaging/icons/{size}x{size}/wisplet.png', png_rgba(theme_icon(icon, size)))
     errors = {size: error_icon(size) for size in ERROR_ICON_SIZES}
-    write('assets/error_icon.png', png_rgba_alpha(errors[32]))
-    write('assets/error_icon_64.png', png_rgba_alpha(errors[64]))
+    write('assets/error_icon.png', png_rgba(errors[32]))
+    write('assets/error_icon_64.png', png_rgba(errors[64]))
     write('assets/builtin_pictures.h', HEADER.encode())
     write('assets/builtin_pictures.cpp',
           builtin_source(argb_rows(face, MAGENTA), argb_rows(icon, None), icon_bytes,

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "drawn_fixture.h"
 #include "platform/drawn/dialog_view.h"
 #include "platform/drawn/menu.h"
 #include "platform/drawn/title_strip.h"
@@ -23,12 +24,6 @@ namespace {
 
 using namespace wisplet;
 using namespace wisplet::platform::drawn;
-
-class StillClock : public Clock {
- public:
-  std::int64_t NowMs() override { return now; }
-  std::int64_t now = 0;
-};
 
 frmMenu ProgramMenu(int favourites) {
   frmMenu menu;
@@ -60,11 +55,18 @@ void Put(cairo_t* cr, const Image& image, double x, double y) {
   cairo_paint(cr);
 }
 
+// Writes the picture and lets it go.
+bool Write(cairo_surface_t* out, const std::string& path) {
+  const bool ok = cairo_surface_write_to_png(out, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(out);
+  return ok;
+}
+
 bool MenuPicture(double dpi, const std::string& path) {
   const double f = dpi / 96.0;
   const int width = static_cast<int>(460 * f), height = static_cast<int>(330 * f);
   Text text(dpi);
-  StillClock clock;
+  testing::TestClock clock;
   const frmMenu program = ProgramMenu(5);
   Menu menu(program.PopupEntries(), text, clock, {0, 0, width, height},
             static_cast<int>(24 * f), static_cast<int>(20 * f));
@@ -76,9 +78,7 @@ bool MenuPicture(double dpi, const std::string& path) {
   Desk(cr, width, height);
   for (const PaneView& pane : menu.Panes()) Put(cr, *pane.picture, pane.place.x, pane.place.y);
   cairo_destroy(cr);
-  const bool ok = cairo_surface_write_to_png(out, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(out);
-  return ok;
+  return Write(out, path);
 }
 
 bool DialogPicture(double dpi, const std::string& path) {
@@ -98,9 +98,7 @@ bool DialogPicture(double dpi, const std::string& path) {
   Put(cr, strip.Picture(), margin + edge, margin + edge);
   Put(cr, dialog.Picture(), margin + edge, margin + edge + strip.Height());
   cairo_destroy(cr);
-  const bool ok = cairo_surface_write_to_png(out, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(out);
-  return ok;
+  return Write(out, path);
 }
 
 bool MessagePicture(double dpi, const std::string& path) {
@@ -112,9 +110,7 @@ bool MessagePicture(double dpi, const std::string& path) {
   cairo_t* cr = cairo_create(out);
   Put(cr, box.Picture(), 0, 0);
   cairo_destroy(cr);
-  const bool ok = cairo_surface_write_to_png(out, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(out);
-  return ok;
+  return Write(out, path);
 }
 
 double Ms(std::chrono::steady_clock::time_point from) {
@@ -141,7 +137,7 @@ int main(int argc, char** argv) {
   }
   // The first menu of the process: nothing of fontconfig or pango is loaded before it.
   const frmMenu program = ProgramMenu(20);
-  StillClock clock;
+  testing::TestClock clock;
   Text kept(96);
   if (prepare) {
     const auto start = std::chrono::steady_clock::now();
