@@ -202,10 +202,12 @@ void MenuPane::Draw() {
     if (top >= ViewBottom()) break;
     const MenuEntry& entry = entries_[r];
     if (entry.kind == MenuEntry::Kind::Separator) {
+      // From a little left of the captions to a little short of the right border.
       const int thickness = std::max(1, b);
+      const int from = b + metrics_.gutter - text_.Px(6), to = width_ - b - text_.Px(6);
       SetColour(cr, kSeparator);
-      cairo_rectangle(cr, b + metrics_.gutter - text_.Px(6), top + (metrics_.separatorHeight - thickness) / 2,
-                      width_ - 2 * b - metrics_.gutter + text_.Px(6) - text_.Px(6), thickness);
+      cairo_rectangle(cr, from, top + (metrics_.separatorHeight - thickness) / 2, to - from,
+                      thickness);
       cairo_fill(cr);
       continue;
     }
