@@ -19,18 +19,24 @@ class TestClock : public Clock {
   std::int64_t now = 1000;
 };
 
-// The program's menu: 設定 (0), separator, お気に入り (2), separator, バージョン情報 (4),
-// separator, 終了 (6); favourites "Folder 0", "Folder 1", ... with the first one checked.
-inline std::vector<MenuEntry> ProgramEntries(int favourites) {
+// The program's menu with these character folders as favourites, the first one checked, and
+// one item of each setting array checked.
+inline frmMenu ProgramMenu(const std::vector<std::string>& folders) {
   frmMenu menu;
-  menu.mCountNum.SelectOneItem(0);
-  menu.mLocation.SelectOneItem(0);
-  menu.mMoving.SelectOneItem(0);
-  menu.mDousaSpeed.SelectOneItem(1);
-  menu.mokiniiri(0).Caption = "Folder 0";
-  for (int i = 1; i < favourites; ++i) menu.mokiniiri.Load("Folder " + std::to_string(i));
+  for (MenuArray* array : {&menu.mCountNum, &menu.mLocation, &menu.mMoving, &menu.mDousaSpeed})
+    array->SelectOneItem(0);
+  menu.mokiniiri(0).Caption = folders.empty() ? "Folder 0" : folders[0];
+  for (std::size_t i = 1; i < folders.size(); ++i) menu.mokiniiri.Load(folders[i]);
   menu.mokiniiri.SelectOneItem(0);
-  return menu.PopupEntries();
+  return menu;
+}
+
+// Its entries: 設定 (0), separator, お気に入り (2), separator, バージョン情報 (4), separator,
+// 終了 (6); the favourites "Folder 0", "Folder 1", ...
+inline std::vector<MenuEntry> ProgramEntries(int favourites) {
+  std::vector<std::string> folders;
+  for (int i = 0; i < favourites; ++i) folders.push_back("Folder " + std::to_string(i));
+  return ProgramMenu(folders).PopupEntries();
 }
 
 // Moves the clock on by `ms`, firing the menu's timer each time it comes due on the way.

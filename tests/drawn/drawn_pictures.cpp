@@ -25,19 +25,18 @@ namespace {
 using namespace wisplet;
 using namespace wisplet::platform::drawn;
 
+// The program's menu as a user with a few character folders sees it.
 frmMenu ProgramMenu(int favourites) {
-  frmMenu menu;
-  menu.mCountNum.SelectOneItem(1);
-  menu.mLocation.SelectOneItem(0);
-  menu.mMoving.SelectOneItem(2);
-  menu.mDousaSpeed.SelectOneItem(1);
-  menu.mokiniiri(0).Caption = "Pip";
   const char* names[] = {"Wisp", "ねこ", "Hoshi", "ペンギン", "Robo", "こまち", "Luna", "さくら"};
+  std::vector<std::string> folders = {"Pip"};
   for (int i = 1; i < favourites; ++i) {
     const std::string base = names[(i - 1) % 8];
-    menu.mokiniiri.Load(i <= 8 ? base : base + " " + std::to_string(i / 8 + 1));
+    folders.push_back(i <= 8 ? base : base + " " + std::to_string(i / 8 + 1));
   }
-  menu.mokiniiri.SelectOneItem(0);
+  frmMenu menu = testing::ProgramMenu(folders);
+  menu.mCountNum.SelectOneItem(1);
+  menu.mMoving.SelectOneItem(2);
+  menu.mDousaSpeed.SelectOneItem(1);
   return menu;
 }
 

@@ -155,6 +155,29 @@ TEST_F(MenuTest, PointerPaths) {
   }
 }
 
+// An open submenu stays while the pointer heads for it across another item, however slowly,
+// and gives way once the pointer turns from it.
+TEST_F(MenuTest, TheOpenSubmenuWaitsWhileThePointerHeadsForIt) {
+  for (const bool towards : {true, false}) {
+    SCOPED_TRACE(towards ? "towards the submenu" : "away from it");
+    Menu menu(ProgramEntries(3), text, clock, work, 100, 100);
+    const int top = PaneIds(menu)[0];
+    const ScreenRect setting = menu.RowPlace(top, kSetting);
+    const ScreenRect favourites = menu.RowPlace(top, kFavourites);
+    menu.Motion(top, 60, setting.y + setting.height / 2);
+    Advance(menu, clock, Menu::kHoverDelayMs);
+    ASSERT_EQ(PaneIds(menu).size(), 2u);
+    const int submenu = PaneIds(menu)[1];
+    // Down onto お気に入り, then along it in steps, each well apart in time.
+    for (int step = 0; step < 5; ++step) {
+      menu.Motion(top, 60 + (towards ? 15 : -10) * step, favourites.y + favourites.height / 2);
+      Advance(menu, clock, 100);
+    }
+    EXPECT_EQ(PaneIds(menu)[1] == submenu, towards);
+    EXPECT_EQ(menu.HighlightOf(top), kFavourites);
+  }
+}
+
 TEST_F(MenuTest, UpdatesReportEachPaneOnceAsItComesAndGoes) {
   Menu menu(ProgramEntries(3), text, clock, work, 100, 100);
   const MenuUpdate first = menu.TakeUpdate();

@@ -14,7 +14,8 @@ DialogLayout LayOutMessageBox(const std::string& message, MessageIcon icon, cons
   measure.SetText(message, false);
   // Long messages wrap at a width a reader takes in at a glance.
   measure.SetWidth(text.Px(380));
-  const int textWidth = std::max(measure.Width(), 1);
+  // A pixel to spare, so that the text breaks where it was measured to.
+  const int textWidth = std::max(measure.Width(), 1) + 1;
   const int textHeight = std::max(measure.Height(), 1);
   const int bodyHeight = std::max(iconSide, textHeight);
 
