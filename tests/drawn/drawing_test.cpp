@@ -117,6 +117,25 @@ TEST_F(MenuDrawingTest, LongPanesShowScrollArrowsThatGreyAtTheEnd) {
   EXPECT_EQ(Ink(*end.picture, down), 0);
 }
 
+// Folder names are whatever the disk holds: bytes that are no UTF-8, line breaks, names far
+// wider than the screen. Each stays one row of the usual height, inside the work area.
+TEST_F(MenuDrawingTest, StrangeCaptionsStayOneRowInsideTheScreen) {
+  std::vector<MenuEntry> entries(3);
+  entries[0].caption = "\xff\xfe\x81 not UTF-8";
+  entries[1].caption = "two\nlines";
+  entries[2].caption = std::string(2000, 'W');
+  const ScreenRect narrow{0, 0, 400, 300};
+  Menu menu(entries, text, clock, narrow, 10, 10);
+  const PaneView pane = menu.Panes().at(0);
+  EXPECT_TRUE(narrow.Contains(pane.place));
+  const ScreenRect first = menu.RowPlace(pane.id, 0);
+  for (int row = 0; row < 3; ++row) {
+    const ScreenRect place = menu.RowPlace(pane.id, row);
+    EXPECT_EQ(place.height, first.height);
+    EXPECT_GT(Ink(*pane.picture, place), 20) << row;
+  }
+}
+
 TEST(DrawnSizes, FollowTheDpi) {
   TestClock clock;
   const ScreenRect work{0, 0, 4000, 4000};
