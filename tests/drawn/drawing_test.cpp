@@ -136,6 +136,24 @@ TEST_F(MenuDrawingTest, StrangeCaptionsStayOneRowInsideTheScreen) {
   }
 }
 
+// A long favourites list is as wide as its widest caption, wherever that stands in the list,
+// just as a short list is.
+TEST_F(MenuDrawingTest, ALongListIsAsWideAsItsWidestCaption) {
+  const auto widthOf = [this](int count, int wideAt) {
+    std::vector<MenuEntry> entries(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+      entries[static_cast<std::size_t>(i)].caption = "Folder " + std::to_string(i);
+    if (wideAt >= 0)
+      entries[static_cast<std::size_t>(wideAt)].caption = "とても長い名前のキャラクターフォルダ";
+    Menu menu(entries, text, clock, work, 0, 0);
+    return menu.Panes().at(0).place.width;
+  };
+  const int shortList = widthOf(20, 7);
+  EXPECT_EQ(widthOf(5000, 4321), shortList);
+  EXPECT_EQ(widthOf(5000, 0), shortList);
+  EXPECT_LT(widthOf(5000, -1), shortList);
+}
+
 TEST(DrawnSizes, FollowTheDpi) {
   TestClock clock;
   const ScreenRect work{0, 0, 4000, 4000};

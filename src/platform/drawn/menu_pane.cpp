@@ -1,8 +1,13 @@
 // Laying out, scrolling and drawing one pane of the drawn menu.
 #include "platform/drawn/menu_pane.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/drawn/menu_style.h"
 
@@ -24,23 +29,71 @@ MenuMetrics::MenuMetrics(const Text& text) {
   highlightInset = text.Px(4);
 }
 
+namespace {
+
+// Up to this many captions are all measured; of a longer list only the widest by an estimate,
+// so that a favourites list of thousands of folders opens without a pause.
+constexpr std::size_t kMeasuredCaptions = 200;
+constexpr std::size_t kMeasuredOfLongLists = 24;
+
+// The width of the widest caption.
+int WidestCaption(const std::vector<MenuEntry>& entries, const Text& text) {
+  Layout caption(text, MenuFont());
+  const auto measure = [&caption](const std::string& s) {
+    caption.SetText(s, true);
+    return caption.Width();
+  };
+  std::vector<std::pair<int, std::size_t>> estimates;  // estimated width, entry
+  std::unordered_map<gunichar, int> advances;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].kind == MenuEntry::Kind::Separator) continue;
+    if (entries.size() <= kMeasuredCaptions) {
+      estimates.emplace_back(measure(entries[i].caption), i);
+      continue;
+    }
+    // The sum of its characters' widths, each measured once and rounded up.
+    gchar* valid = g_utf8_make_valid(entries[i].caption.c_str(),
+                                     static_cast<gssize>(entries[i].caption.size()));
+    int width = 0;
+    for (const gchar* p = valid; *p != '\0';) {
+      const gchar* next = g_utf8_next_char(p);
+      const gunichar c = g_utf8_get_char(p);
+      auto found = advances.find(c);
+      if (found == advances.end())
+        found = advances.emplace(c, measure(std::string(p, next))).first;
+      p = next;
+      width += found->second;
+    }
+    g_free(valid);
+    estimates.emplace_back(width, i);
+  }
+  if (entries.size() <= kMeasuredCaptions) {
+    int widest = 0;
+    for (const auto& [width, i] : estimates) widest = std::max(widest, width);
+    return widest;
+  }
+  const std::size_t keep = std::min(kMeasuredOfLongLists, estimates.size());
+  std::partial_sort(estimates.begin(), estimates.begin() + static_cast<std::ptrdiff_t>(keep),
+                    estimates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  int widest = 0;
+  for (std::size_t k = 0; k < keep; ++k)
+    widest = std::max(widest, measure(entries[estimates[k].second].caption));
+  return widest;
+}
+
+}  // namespace
+
 MenuPane::MenuPane(const std::vector<MenuEntry>& entries, const Text& text,
                    const MenuMetrics& metrics, int maxWidth, int maxHeight)
     : entries_(entries), text_(text), metrics_(metrics) {
   offsets_.reserve(entries.size() + 1);
-  int y = 0, widest = 0;
-  Layout caption(text, MenuFont());
+  int y = 0;
   for (const MenuEntry& entry : entries) {
     offsets_.push_back(y);
-    if (entry.kind == MenuEntry::Kind::Separator) {
-      y += metrics_.separatorHeight;
-      continue;
-    }
-    y += metrics_.rowHeight;
-    caption.SetText(entry.caption, true);
-    widest = std::max(widest, caption.Width());
+    y += entry.kind == MenuEntry::Kind::Separator ? metrics_.separatorHeight : metrics_.rowHeight;
   }
   offsets_.push_back(y);
+  const int widest = WidestCaption(entries, text);
   const int frame = 2 * (metrics_.border + metrics_.padding);
   width_ = std::max(metrics_.minWidth, widest + metrics_.gutter + metrics_.rightArea +
                                            2 * metrics_.border);
