@@ -202,16 +202,19 @@ TEST_P(DialogDrawingTest, TheVersionDialogStandsWhereItsModelSays) {
       EXPECT_GT(Ink(picture, inside), 10);  // its text is there, inside its place
     }
   }
-  // The face around the controls, the icon's pixels at its place, grown by whole blocks.
+  // The face around the controls, the icon's pixels at its place, grown by whole blocks as
+  // far as its place holds them, and whole: its right column is drawn.
   const std::uint32_t face = picture.Pixel(1, 1);
   EXPECT_EQ(face & 0xFFFFFF, 0xF0F0F0u);
   const DialogPart& icon = dialog.Layout().parts[0];
-  const int block = static_cast<int>(std::lround(dpi / 96));
+  const int block = std::min<int>(std::lround(dpi / 96), icon.place.width / 32);
+  ASSERT_GE(block, 1);
   int iconPixels = 0;
   for (int y = 0; y < 32 * block; ++y)
     for (int x = 0; x < 32 * block; ++x)
       iconPixels += picture.Pixel(icon.place.x + x, icon.place.y + y) != face;
   EXPECT_GT(iconPixels, 300 * block * block);
+  EXPECT_NE(picture.Pixel(icon.place.x + 29 * block, icon.place.y + 14 * block), face);
   EXPECT_EQ(picture.Pixel(icon.place.x + 32 * block + 1, icon.place.y + 16), face);
   // The separator: white above, the dark line below it, across the whole width.
   const int white = px(870), dark = px(885);
@@ -221,7 +224,7 @@ TEST_P(DialogDrawingTest, TheVersionDialogStandsWhereItsModelSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTwoDpis, DialogDrawingTest, ::testing::Values(96.0, 192.0));
+INSTANTIATE_TEST_SUITE_P(AtThreeDpis, DialogDrawingTest, ::testing::Values(96.0, 144.0, 192.0));
 
 TEST(DrawnDialog, FocusAndPressedStateShowOnTheButton) {
   Text text(96);

@@ -2,16 +2,18 @@
 // files on a desktop-like background, and times the first menu of a fresh process: fonts
 // found, the program's menu laid out and drawn.
 //
-//   wisplet_drawn_pictures [--out FOLDER] [--time-only] [--prepare]
+//   wisplet_drawn_pictures [--out FOLDER] [--dpi N] [--time-only] [--prepare]
 //
-// --prepare readies the fonts first (Text::Prepare, as a backend may when idle) and times that
+// --dpi renders at that DPI instead of 96 and 192; --prepare readies the fonts first (Text::Prepare, as a backend may when idle) and times that
 // apart from the menu.
 #include <cairo.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drawn_fixture.h"
 #include "platform/drawn/dialog_view.h"
@@ -122,6 +124,7 @@ double Ms(std::chrono::steady_clock::time_point from) {
 int main(int argc, char** argv) {
   std::string out = ".";
   bool timeOnly = false, prepare = false;
+  std::vector<double> dpis = {96.0, 192.0};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];
@@ -129,8 +132,10 @@ int main(int argc, char** argv) {
       timeOnly = true;
     } else if (std::strcmp(argv[i], "--prepare") == 0) {
       prepare = true;
+    } else if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) {
+      dpis = {std::atof(argv[++i])};
     } else {
-      std::fprintf(stderr, "usage: %s [--out FOLDER] [--time-only] [--prepare]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--out FOLDER] [--dpi N] [--time-only] [--prepare]\n", argv[0]);
       return 2;
     }
   }
@@ -171,7 +176,7 @@ int main(int argc, char** argv) {
   }
   if (timeOnly) return 0;
   bool ok = true;
-  for (double dpi : {96.0, 192.0}) {
+  for (double dpi : dpis) {
     const std::string suffix = std::to_string(static_cast<int>(dpi)) + ".png";
     ok = MenuPicture(dpi, out + "/menu-" + suffix) && ok;
     ok = DialogPicture(dpi, out + "/version-dialog-" + suffix) && ok;

@@ -136,8 +136,11 @@ void DrawPicture(cairo_t* cr, const DialogPart& part, double dpi) {
   cairo_translate(cr, part.place.x, part.place.y);
   double scale;
   if (part.pixelArt) {
-    // Whole blocks, so that every pixel of the artwork stays a sharp square.
-    scale = std::max(1.0, std::round(dpi / 96.0));
+    // Whole blocks, so that every pixel of the artwork stays a sharp square, as many as the
+    // DPI asks for and the place holds.
+    const int fits = std::min(part.place.width / part.picture.width,
+                              part.place.height / part.picture.height);
+    scale = std::max(1.0, std::min(std::round(dpi / 96.0), static_cast<double>(fits)));
   } else {
     scale = static_cast<double>(part.place.width) / part.picture.width;
   }

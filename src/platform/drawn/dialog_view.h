@@ -40,7 +40,7 @@ class DialogView {
   void CloseRequested() { closed_ = true; }
 
   bool Closed() const { return closed_; }
-  // The button shown pressed in, if any: its part's name (tests and screenshots).
+  // Whether a button is drawn pushed in now.
   bool ButtonPressed() const;
 
  private:
