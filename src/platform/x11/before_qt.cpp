@@ -62,6 +62,11 @@ int Autostart(const CommandLine& line) {
     Complain("no home folder is known: set HOME or XDG_CONFIG_HOME");
     return 1;
   }
+  if (const std::string missing = host::MissingHome("XDG_CONFIG_HOME");
+      line.autostartOn && !missing.empty()) {
+    Complain("cannot add the autostart entry: " + missing);
+    return 1;
+  }
   std::string folder;
   if (!line.folder.empty()) {
     const std::optional<std::string> named = NamedFolder(line.folder);
