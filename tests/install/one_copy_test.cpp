@@ -179,16 +179,19 @@ TEST(SetUpRace, StartsAndImportsAtOnceSetTheFolderUpOnceAndLandEveryPack) {
     EXPECT_EQ(Contents(folder / ("Imp" + std::to_string(i)) / "01.bmp"), frame) << i;
 }
 
-// A lock file that cannot be locked (a folder or a pipe at its name: a read-only folder does
-// the same for an ordinary user) leaves the program to run without it, saying so.
+// A lock that cannot be had (a read-only folder without a lock file, a folder or a pipe at the
+// lock's name) leaves the program to run without it, saying so.
 TEST(OneCopyLock, UnavailableLockIsSaidAndTheRunGoesOn) {
-  for (const bool pipe : {false, true}) {
+  for (const std::string kind : {"read-only folder", "folder", "pipe"}) {
     TempFolder folder;
     const fs::path lock = folder.Path() / ".wisplet.lock";
-    if (pipe) {
+    if (kind == "pipe") {
       ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
-    } else {
+    } else if (kind == "folder") {
       fs::create_directory(lock);
+    } else {
+      fs::permissions(folder.Path(), fs::perms::owner_write | fs::perms::group_write |
+                                         fs::perms::others_write, fs::perm_options::remove);
     }
     const Finished run = RunToEnd({(e2e::BuiltProgramFolder() / "wisplet").string(), "--folder",
                                    folder.Path().string()});
@@ -196,10 +199,14 @@ TEST(OneCopyLock, UnavailableLockIsSaidAndTheRunGoesOn) {
     EXPECT_EQ(run.status, 1) << run.output;
     const std::string said = "wisplet: running without the lock that keeps a second copy from "
                              "starting for " + folder.Path().string() + ": ";
-    EXPECT_TRUE(run.output.starts_with(said)) << run.output;
+    EXPECT_TRUE(run.output.starts_with(said)) << kind << ": " << run.output;
     EXPECT_TRUE(run.output.ends_with("\nwisplet: cannot open the X display: DISPLAY is not set\n"))
         << run.output;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 2) << run.output;
+    if (kind == "read-only folder") {
+      EXPECT_FALSE(fs::exists(lock)) << "a file was made in a read-only folder";
+      fs::permissions(folder.Path(), fs::perms::owner_write, fs::perm_options::add);
+    }
   }
 }
 

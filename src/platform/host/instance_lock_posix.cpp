@@ -1,7 +1,12 @@
 // The running copy's lock on Linux: an advisory lock on a file in the program folder.
 #include "platform/host/instance_lock.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "platform/host/file_lock_posix.h"
+#include "platform/host/files.h"
 
 namespace wisplet::host {
 
@@ -11,8 +16,15 @@ struct InstanceLock::Holder {
 
 InstanceLock InstanceLock::Take(const std::string& folder) {
   InstanceLock result;
-  FileLock lock = FileLock::Take((folder == "/" ? "" : folder) + "/" + kInstanceLockName,
-                                 FileLock::Wait::No);
+  const std::string path = (folder == "/" ? "" : folder) + "/" + kInstanceLockName;
+  // A folder marked read-only gets no new file, as the settings writer treats it (root too);
+  // a lock file already there is still locked.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT && !MayCreateInFolder(path)) {
+    result.reason_ = folder + " is read-only";
+    return result;
+  }
+  FileLock lock = FileLock::Take(path, FileLock::Wait::No);
   switch (lock.status()) {
     case FileLock::Status::Held:
       result.status_ = Status::Held;

@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
   // that need no display run without one.
   const x11::CommandLine line = x11::ParseCommandLine({argv + 1, argv + argc});
   if (const std::optional<int> status = x11::RunCommandWithoutDisplay(line)) return *status;
-  // One copy per program folder. Its lock is taken before the display is opened, so that a
-  // second copy ends at once, display or none; and under the set-up lock, so that the copy
-  // that set the folder up is the one that runs.
+  // One copy per program folder: only the mascot's run takes the lock, every other action has
+  // been carried out above. It is taken before the display is opened, so that a second copy
+  // ends at once, display or none; and under the set-up lock, so that the copy that set the
+  // folder up is the one that runs.
   std::optional<x11::ChosenFolder> chosen = x11::ChooseProgramFolder(line);
   if (!chosen) return wisplet::host::kExitFailed;
   wisplet::host::InstanceLock runLock;
