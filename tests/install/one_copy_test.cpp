@@ -2,6 +2,7 @@
 // a login's autostart beside a click): the others end at once saying so, with or without a
 // display, and the installed program's per-user folder is set up whole, once, whatever starts
 // and imports race its set-up. The commands that change nothing of a run work beside one.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -54,6 +55,7 @@ class Crowd {
       std::this_thread::sleep_for(milliseconds(20));
     }
   }
+  pid_t Pid(std::size_t i) const { return pids_[i]; }
   std::string Output(std::size_t i) const { return Contents(logs_.Path() / std::to_string(i)); }
   ~Crowd() {
     for (const pid_t pid : pids_) testsupport::Stop(pid);
@@ -102,9 +104,11 @@ TEST_F(OneCopy, AHundredStartsAtOnceLeaveOneCopyRunningAndTheFolderWhole) {
   const std::vector<std::optional<int>> statuses = crowd.Wait(milliseconds(20000), 1);
   std::this_thread::sleep_for(milliseconds(500));
   int running = 0;
+  pid_t runner = -1;
   for (std::size_t i = 0; i < statuses.size(); ++i) {
     if (!statuses[i]) {
       ++running;
+      runner = crowd.Pid(i);
       EXPECT_EQ(crowd.Output(i), "") << "the running copy said something";
       continue;
     }
@@ -135,6 +139,15 @@ TEST_F(OneCopy, AHundredStartsAtOnceLeaveOneCopyRunningAndTheFolderWhole) {
   const Finished imported = RunToEnd({root.Executable().string(), "--import", pack}, {environment[0]});
   EXPECT_EQ(imported.status, 0) << imported.output;
   EXPECT_TRUE(fs::is_regular_file(folder / "Inu" / "01.bmp"));
+
+  // A copy killed outright leaves no lock behind: the next start runs.
+  ASSERT_GT(runner, 0);
+  kill(-runner, SIGKILL);
+  ASSERT_TRUE(testsupport::WaitExit(runner, milliseconds(5000)).has_value());
+  ASSERT_TRUE(WaitUntil([&] { return Characters(kPipSize, kPipSize).empty(); }, milliseconds(5000)));
+  StartExecutable(root.Executable(), {environment[0]});
+  EXPECT_EQ(WaitForCharacters(1, kPipSize, kPipSize).size(), 1u);
+  EXPECT_TRUE(ProgramRunning());
 }
 
 TEST(SetUpRace, StartsAndImportsAtOnceSetTheFolderUpOnceAndLandEveryPack) {

@@ -42,8 +42,8 @@ int Import(const CommandLine& line) {
   // makes no shipped folder under the import's feet.
   const std::optional<ChosenFolder> chosen = ChooseProgramFolder(line);
   if (!chosen) return 1;
-  const std::string* folder = &chosen->path;
-  const host::ImportResult result = host::ImportPack(line.pack, *folder, kFramePattern);
+  const std::string& folder = chosen->path;
+  const host::ImportResult result = host::ImportPack(line.pack, folder, kFramePattern);
   if (!result.ok) {
     Complain("cannot import " + line.pack + ": " + result.error + "; nothing was written");
     return 1;
@@ -51,7 +51,7 @@ int Import(const CommandLine& line) {
   std::string names;
   for (const std::string& name : result.made) names += (names.empty() ? "" : ", ") + name;
   Say(std::string(result.made.size() == 1 ? "made the character folder " : "made the character folders ") +
-      names + " in " + *folder + " (the menu lists new folders from the next start)");
+      names + " in " + folder + " (the menu lists new folders from the next start)");
   for (const std::string& left : result.left) Say("left out " + left);
   return 0;
 }
