@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/exit_status.h"
+
 namespace wisplet::platform {
 
 using WindowId = std::uint32_t;  // 0 is never a window
@@ -183,7 +185,7 @@ class Platform {
   [[noreturn]] virtual void EndProgram(int exitStatus) = 0;
   // The ordinary end: the user chose exit.
   [[noreturn]] void EndProgram() {
-    EndProgram(0);
+    EndProgram(host::kExitOk);
     std::abort();  // never reached: ending the program does not return
   }
   // One line telling why the program cannot go on, for the terminal it was started from
