@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "platform/host/host.h"
+#include "platform/host/terminal.h"
 #include "platform/x11/x11_picture.h"
 
 namespace wisplet::platform::x11 {
@@ -508,11 +509,13 @@ int X11Platform::RunEventLoop() {
   for (;;) Pass(-1);
 }
 
-void X11Platform::EndProgram() {
+void X11Platform::EndProgram(int exitStatus) {
   Flush();
   std::fflush(nullptr);
-  ::_exit(0);
+  ::_exit(exitStatus);
 }
+
+void X11Platform::ReportProblem(const std::string& line) { host::Complain(line); }
 
 // ---- pictures
 

@@ -69,7 +69,9 @@ class X11Platform final : public Platform {
 
   void DoEvents() override;
   int RunEventLoop() override;
-  [[noreturn]] void EndProgram() override;
+  using Platform::EndProgram;
+  [[noreturn]] void EndProgram(int exitStatus) override;
+  void ReportProblem(const std::string& line) override;
 
   std::optional<int> PopupMenu(const std::vector<MenuEntry>& entries) override;
   void ShowMessage(const std::string& title, const std::string& text,
