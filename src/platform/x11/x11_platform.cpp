@@ -83,6 +83,7 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
     timers_.Set(id, 0, false, TimerTable::NowNs());
     CheckCover();
   });
+  asidePollTimer_ = timers_.Create([this](int) { PollAside(); });
 
   // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
   qputenv("RESOURCE_NAME", "wisplet");
