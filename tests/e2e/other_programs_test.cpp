@@ -82,6 +82,15 @@ class OtherProgramsTest : public DesktopTest {
     return longest;
   }
 
+  // Watches the program for the given time, aside.
+  void ExpectFewWakeupsAside(int seconds) {
+    const long before = Wakeups(ProgramPid());
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(milliseconds(seconds * 1000));
+    const long woken = Wakeups(ProgramPid()) - before;
+    EXPECT_LE(woken, kAsideWakeupsPerSecond * seconds) << "wake-ups in " << seconds << " s aside";
+  }
+
   pid_t xterm_ = -1;
 };
 
@@ -117,12 +126,7 @@ TEST_F(OtherProgramsTest, CharactersStepAsideForAFullScreenProgramAndComeBackAsT
   };
   const std::vector<Shown> aside = look();
   // Aside, the program all but sleeps, and its characters stand still.
-  const long before = Wakeups(ProgramPid());
-  ASSERT_GE(before, 0);
-  constexpr int kSeconds = 10;
-  std::this_thread::sleep_for(milliseconds(kSeconds * 1000));
-  const long woken = Wakeups(ProgramPid()) - before;
-  EXPECT_LE(woken, kAsideWakeupsPerSecond * kSeconds) << "wake-ups in " << kSeconds << " s aside";
+  ExpectFewWakeupsAside(10);
   const std::vector<Shown> later = look();
   for (std::size_t i = 0; i < characters.size(); ++i) {
     EXPECT_EQ(later[i].place, aside[i].place) << "character " << i << " moved while aside";
@@ -159,12 +163,7 @@ TEST_F(OtherProgramsTest, AFullScreenProgramRetitlingItselfFastWakesTheProgramOn
   ASSERT_TRUE(WaitUntil([&] { return X().TitleOf("xterm") != title; }, milliseconds(1000)))
       << "the title stayed \"" << title << "\"";
   // Aside, the program is told nothing of that: it wakes only for its look once a second.
-  const long before = Wakeups(ProgramPid());
-  ASSERT_GE(before, 0);
-  constexpr int kSeconds = 6;
-  std::this_thread::sleep_for(milliseconds(kSeconds * 1000));
-  const long woken = Wakeups(ProgramPid()) - before;
-  EXPECT_LE(woken, kAsideWakeupsPerSecond * kSeconds) << "wake-ups in " << kSeconds << " s aside";
+  ExpectFewWakeupsAside(6);
   StopXterm();
   EXPECT_EQ(WaitForCharacters(1, 32, 32, milliseconds(2000)).size(), 1u)
       << "the character did not come back";
