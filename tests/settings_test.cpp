@@ -283,6 +283,36 @@ TEST_F(SettingsFiles, LineBreakInAValueFailsTheWrite) {
   EXPECT_EQ(testing::ReadFile(CharFile()), "[Setting]\r\nFolder=Neko\r\n");
 }
 
+TEST_F(SettingsFiles, AValueIsHeldWhereItWouldReadBackTheSame) {
+  // 255 half-width katakana: 255 bytes in code page 932, 765 in UTF-8.
+  std::string katakana;
+  for (int i = 0; i < 255; ++i) katakana += "ｱ";
+  struct Case {
+    const char* what;
+    std::string file;  // the program settings file as it is; empty: none
+    std::string value;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a name, no file yet", "", "Neko", true},
+      {"a line break", "", "Ne\nko", false},
+      {"spaces around it, which the reading drops", "", " Neko", false},
+      {"quotes around it, which the reading drops", "", "\"Neko\"", false},
+      {"510 bytes", "", std::string(510, 'a'), true},
+      {"511 bytes, one more than the reading takes", "", std::string(511, 'a'), false},
+      {"short enough in a code page 932 file", "[Setting]\r\nFolder=Neko\r\n", katakana, true},
+      {"too long in a UTF-8 file", "\xEF\xBB\xBF[Setting]\r\nFolder=Neko\r\n", katakana, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(program_ / "WISPLET.ini");
+    if (!c.file.empty()) testing::WriteFile(program_ / "WISPLET.ini", c.file);
+    EXPECT_EQ(AppSettingHolds(Program(), "Setting", "Folder", c.value), c.held);
+    // Asking writes nothing.
+    EXPECT_EQ(fs::exists(program_ / "WISPLET.ini"), !c.file.empty());
+  }
+}
+
 TEST_F(SettingsFiles, FolderNameCodePage932CannotHoldTurnsTheFileIntoUtf8) {
   WriteAppSetting(Program(), "Setting", "Folder", "跳ねる");
   EXPECT_EQ(testing::ReadFile(program_ / "WISPLET.ini"), "[Setting]\r\nFolder=\x92\xb5\x82\xcb\x82\xe9\r\n");
