@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 for tool in Xvfb icewm xdotool cmake ninja; do
   command -v "$tool" >/dev/null ||
-    { echo "soak-desktop: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+    { echo "soak-desktop: $tool is missing (scripts/install-deps.sh test installs it)" >&2; exit 1; }
 done
 build="${SOAK_DESKTOP_BUILD:-$root/build/soak-desktop}"
 # A build as users run it, with the symbols that a crash's backtrace wants.

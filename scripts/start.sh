@@ -4,7 +4,7 @@
 # starts a virtual one, lets the mascot run a few seconds, saves a screenshot and prints its path.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" run
 # A build folder of its own, every option given: the test command builds elsewhere, so neither
 # command changes what the other one builds.
 build="$root/build/start"

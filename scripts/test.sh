@@ -6,14 +6,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 
 step() { printf '\n==== %s\n' "$*"; }
 
 # Every build folder here is this command's own and every option is given, so that what the
 # start command (or an earlier run with other options) configured never decides what is built.
 linux="$root/build/linux"
-# The x11 program and, beside it, the wayland backend with its tests on a headless sway.
+# The x11 program and, beside it, the wayland backend with its tests on headless sway and KWin.
 build_linux() {
   cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWISPLET_DESKTOP_BACKEND=x11+wayland -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF -DWISPLET_FUZZ=OFF \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs wisplet.exe under Wine as a person would and checks it at the X level: the badge at the
 # top-left corner, one character of the shipped folder's frame size, both shaped; a drag moves
-# the character by the pointer's distance; the menu's exit command (chosen with the keyboard)
-# ends the program. Usage: wine-smoke.sh WISPLET_EXE CHARACTER_FOLDER WORK_FOLDER
+# the character by the pointer's distance; a second copy for the folder ends without a window;
+# the menu's exit command (chosen with the keyboard) ends the program.
+# Usage: wine-smoke.sh WISPLET_EXE CHARACTER_FOLDER WORK_FOLDER
 # (run with DISPLAY and WINEPREFIX set, as scripts/run-windows-tests.sh does).
 set -euo pipefail
 exe=$1
@@ -59,6 +60,14 @@ if [ -f "$work/$name/WISPLET.ini" ] && [ -f "$work/WISPLET.ini" ]; then :; else
   fail "the settings files were not written"
 fi
 grep -q "Folder=$name" "$work/WISPLET.ini" || fail "the program settings name another folder"
+
+# A second copy for the same folder ends at once, without a window, with status 0.
+second=0
+(cd "$work" && timeout 60 "$wine" wisplet.exe > "$work/second.log" 2>&1) || second=$?
+[ "$second" -eq 0 ] || fail "a second copy for the folder ended with status $second"
+mapped > "$work/mapped.txt"
+[ "$(grep -c ' 16x16+0+0$' "$work/mapped.txt")" -eq 1 ] || fail "a second badge appeared"
+[ "$(grep -c " ${frame}+" "$work/mapped.txt")" -eq 1 ] || fail "a second character appeared"
 
 # A drag: the character follows the pointer by the same distance. The motion mode of a fresh
 # character folder stands still, so only the drag moves it.

@@ -263,6 +263,33 @@ TEST_F(CommandsTest, FolderSwitchWithAProgramSettingsFileThatCannotBeWritten) {
   EXPECT_EQ(program->menu.mokiniiri.Marked(), -1);
   EXPECT_EQ(ReadFile(AppIni()), before);
 }
+
+TEST_F(CommandsTest, AFolderNameTheSettingsFileCannotHoldIsMarkedWhenShownButNotRemembered) {
+  // Linux names may hold a line break; a byte that begins no character becomes U+FFFD, three
+  // bytes of the caption, so 255 of them make more than a value may hold.
+  const std::string unstorable[] = {"line\nbreak", std::string(255, '\xFF')};
+  for (const std::string& name : unstorable) AddFolder(name, {"0.bmp"});
+  ASSERT_FALSE(Start());
+  const MenuArray& favourites = program->menu.mokiniiri;
+  const auto indexOf = [&](const std::string& folder) {
+    for (int i = 0; i < favourites.Count(); ++i)
+      if (favourites(i).Folder == folder) return i;
+    return -1;
+  };
+  for (const std::string& name : unstorable) {
+    SCOPED_TRACE(name.size());
+    // The folder chosen before: remembered and marked.
+    ASSERT_FALSE(Choose(kCmdFavouriteBase + indexOf("b")));
+    ASSERT_EQ(favourites.Marked(), indexOf("b"));
+    const std::string before = ReadFile(AppIni());
+    ASSERT_FALSE(Choose(kCmdFavouriteBase + indexOf(name)));
+    EXPECT_EQ(program->gCurrentFolder, name);
+    EXPECT_EQ(program->gFrameCount, 1);
+    EXPECT_EQ(favourites.Marked(), indexOf(name)) << "the mark stayed on the folder before";
+    EXPECT_EQ(ReadFile(AppIni()), before) << "the settings file changed";
+    EXPECT_EQ(CharSetting(name, "Char", "Count"), "1");
+  }
+}
 #endif
 
 TEST_F(CommandsTest, ACommandChosenWhileASwitchLoadsWaitsForIt) {

@@ -97,6 +97,37 @@ TEST(MonitorsTest, ListsTheMonitorsFromWhereThePrimaryCame) {
   EXPECT_EQ(ChooseLayout(none).monitors, (std::vector<ScreenRect>{kRoot}));
 }
 
+TEST(MonitorsTest, MonitorsCountAsFarAsTheyLieOnTheRoot) {
+  // RandR lets a client define a monitor anywhere, the root's edges notwithstanding.
+  const ScreenRect beyond{3000, 0, 800, 600}, across{2000, 1500, 1280, 1024};
+  const std::vector<PrimaryCase> cases = {
+      {"a primary wholly outside: left out, the one at the origin instead",
+       {kRoot, {Mon(beyond, true), Mon(kRight), Mon(kLeft)}, {}, {}, {}},
+       kLeft},
+      {"a primary across the root's corner: the part on the root",
+       {kRoot, {Mon(across, true), Mon(kLeft)}, {}, {}, {}},
+       ScreenRect{2000, 1500, 480, 420}},
+      {"one above and left of the root's origin: the part on the root, at the origin",
+       {kRoot, {Mon(kRight), Mon({-400, -300, 1280, 1024})}, {}, {}, {}},
+       ScreenRect{0, 0, 880, 724}},
+      {"every monitor outside: Xinerama's heads",
+       {kRoot, {Mon(beyond, true)}, {kRight, kLeft}, {}, {}},
+       kRight},
+      {"a head outside is no first head",
+       {kRoot, {}, {beyond, kLeft}, {}, {}},
+       kLeft},
+      {"nothing on the root: the root",
+       {kRoot, {Mon(beyond, true)}, {beyond}, {}, {}},
+       kRoot},
+  };
+  for (const PrimaryCase& c : cases) {
+    const MonitorLayout layout = ChooseLayout(c.report);
+    EXPECT_EQ(layout.primary, c.primary) << c.what;
+    EXPECT_EQ(layout.workArea, c.primary) << c.what;
+    for (const ScreenRect& m : layout.monitors) EXPECT_TRUE(kRoot.Contains(m)) << c.what;
+  }
+}
+
 // A panel's strut in _NET_WM_STRUT_PARTIAL's order.
 Strut Partial(std::vector<std::uint32_t> values) { return Strut::FromValues(values, kRoot); }
 

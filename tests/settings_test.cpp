@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -232,6 +233,36 @@ TEST_F(SettingsFiles, StaleTemporaryFileIsRemovedByTheNextWrite) {
   EXPECT_TRUE(TempFilesBelow(program_).empty());
 }
 
+TEST_F(SettingsFiles, SomethingElseAtTheTemporaryNameIsLeftAloneAndTheWriteGoesOn) {
+  // A folder (unpacked from a pack, say) and then a named pipe where the temporary file goes:
+  // the write takes the next name, and each thing keeps its place.
+  const fs::path temp = host::TempPathFor(CharFile().string());
+  fs::create_directory(temp);
+  testing::WriteFile(temp / "inside.txt", "kept");
+  const fs::path second = CharFile().string() + ".1.wisplet-tmp";
+  ASSERT_EQ(mkfifo(second.c_str(), 0644), 0);
+  WriteCharSetting(Program(), "Neko", "Char", "Count", "2");
+  EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "2");
+  EXPECT_EQ(testing::ReadFile(temp / "inside.txt"), "kept");
+  EXPECT_EQ(fs::status(second).type(), fs::file_type::fifo);
+
+  // What a write killed at the other name left goes with the next write, as at the first name;
+  // so does one from a time the folder was not there.
+  const fs::path third = CharFile().string() + ".2.wisplet-tmp";
+  testing::WriteFile(third, "[Char]\r\nCou");
+  fs::remove(second);
+  testing::WriteFile(second, "[Char]\r\nCo");
+  WriteCharSetting(Program(), "Neko", "Char", "Count", "3");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=3\r\n");
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_FALSE(fs::exists(third));
+  fs::remove_all(temp);
+  testing::WriteFile(third, "junk");
+  WriteCharSetting(Program(), "Neko", "Char", "Count", "4");
+  EXPECT_EQ(testing::ReadFile(CharFile()), "[Char]\r\nCount=4\r\n");
+  EXPECT_FALSE(fs::exists(third));
+}
+
 TEST_F(SettingsFiles, SomethingOtherThanAFileIsNeitherReadNorReplaced) {
   fs::create_directory(CharFile());
   EXPECT_EQ(ReadCharSetting(Program(), "Neko", "Char", "Count"), "");
@@ -250,6 +281,36 @@ TEST_F(SettingsFiles, LineBreakInAValueFailsTheWrite) {
   WriteCharSetting(Program(), "Neko", "Setting", "Folder", "Ne\nko");
   WriteCharSetting(Program(), "Neko", "Setting", "Folder", "Ne\rko");
   EXPECT_EQ(testing::ReadFile(CharFile()), "[Setting]\r\nFolder=Neko\r\n");
+}
+
+TEST_F(SettingsFiles, AValueIsHeldWhereItWouldReadBackTheSame) {
+  // 255 half-width katakana: 255 bytes in code page 932, 765 in UTF-8.
+  std::string katakana;
+  for (int i = 0; i < 255; ++i) katakana += "ｱ";
+  struct Case {
+    const char* what;
+    std::string file;  // the program settings file as it is; empty: none
+    std::string value;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a name, no file yet", "", "Neko", true},
+      {"a line break", "", "Ne\nko", false},
+      {"spaces around it, which the reading drops", "", " Neko", false},
+      {"quotes around it, which the reading drops", "", "\"Neko\"", false},
+      {"510 bytes", "", std::string(510, 'a'), true},
+      {"511 bytes, one more than the reading takes", "", std::string(511, 'a'), false},
+      {"short enough in a code page 932 file", "[Setting]\r\nFolder=Neko\r\n", katakana, true},
+      {"too long in a UTF-8 file", "\xEF\xBB\xBF[Setting]\r\nFolder=Neko\r\n", katakana, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(program_ / "WISPLET.ini");
+    if (!c.file.empty()) testing::WriteFile(program_ / "WISPLET.ini", c.file);
+    EXPECT_EQ(AppSettingHolds(Program(), "Setting", "Folder", c.value), c.held);
+    // Asking writes nothing.
+    EXPECT_EQ(fs::exists(program_ / "WISPLET.ini"), !c.file.empty());
+  }
 }
 
 TEST_F(SettingsFiles, FolderNameCodePage932CannotHoldTurnsTheFileIntoUtf8) {

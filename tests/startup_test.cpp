@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "program_fixture.h"
 
@@ -99,27 +100,61 @@ TEST_F(StartupTest, NoSubfolderShowsTheMessageWithTheHandleOnScreenThenEnds) {
   EXPECT_EQ(fake.Messages()[0].icon, platform::MessageIcon::Error);
   EXPECT_TRUE(handleShown);
   EXPECT_FALSE(std::filesystem::exists(AppIni()));
+  EXPECT_EQ(fake.ExitStatus(), 1);
+  EXPECT_EQ(fake.Problems(), std::vector<std::string>{"cannot start: no character folder in " + dir.Path()});
 }
 
-TEST_F(StartupTest, ChosenFolderWithoutFramesEndsSilentlyAfterStoringIt) {
-  AddFolder("empty", {});
-  WriteFile(dir.Fs() / "empty" / "notes.txt", "not a frame");
-  AddFolder("full", {"a.bmp"});
+// A chosen folder that leaves nothing to show: no frame file, or none that decodes.
+struct NothingToShowCase {
+  const char* name;
+  // Fills the folder "Docs", which sorts before the character beside it.
+  std::function<void(const std::filesystem::path& docs, fake::FakePlatform& fake)> fill;
+  const char* before;  // the terminal line around the folder's path
+  const char* after;
+};
+
+void PrintTo(const NothingToShowCase& c, std::ostream* os) { *os << c.name; }
+
+class NothingToShowTest : public StartupTest,
+                          public ::testing::WithParamInterface<NothingToShowCase> {};
+
+TEST_P(NothingToShowTest, SaysSoNamingTheFolderAndEndsWithTheFailureStatus) {
+  std::filesystem::create_directories(dir.Fs() / "Docs");
+  GetParam().fill(dir.Fs() / "Docs", fake);
+  AddFolder("Pip", {"a.bmp"});
+  std::vector<std::string> problemsAtMessage;
+  fake.onMessage = [&](const fake::RecordedMessage&) { problemsAtMessage = fake.Problems(); };
   EXPECT_TRUE(Start());
-  EXPECT_TRUE(fake.Messages().empty());
-  EXPECT_EQ(AppSetting("Setting", "Folder"), "empty");
+  ASSERT_EQ(fake.Messages().size(), 1u);
+  EXPECT_EQ(fake.Messages()[0].text, "対象となるファイルが存在しません。");
+  EXPECT_EQ(fake.Messages()[0].icon, platform::MessageIcon::Error);
+  EXPECT_EQ(fake.ExitStatus(), 1);
+  EXPECT_EQ(fake.Problems(),
+            std::vector<std::string>{std::string("cannot start: ") + GetParam().before +
+                                     (dir.Fs() / "Docs").string() + GetParam().after});
+  EXPECT_EQ(problemsAtMessage.size(), 1u) << "the line comes before the box that waits for OK";
+  // It had chosen the folder, as the start-up stores it before reading frames.
+  EXPECT_EQ(AppSetting("Setting", "Folder"), "Docs");
   EXPECT_TRUE(program->gViews.empty());
 }
 
-TEST_F(StartupTest, FolderWhoseFilesAllFailToDecodeEndsSilently) {
-  std::filesystem::create_directories(dir.Fs() / "broken");
-  WriteFile(dir.Fs() / "broken" / "a.bmp", "garbage");  // not registered: does not decode
-  fake.RegisterTooLarge((dir.Fs() / "broken" / "b.gif").string());
-  WriteFile(dir.Fs() / "broken" / "b.gif", "huge");
-  EXPECT_TRUE(Start());
-  EXPECT_TRUE(fake.Messages().empty());
-  EXPECT_EQ(program->gFrameCount, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    ChosenFolder, NothingToShowTest,
+    ::testing::Values(
+        NothingToShowCase{"no_frame_file",
+                          [](const std::filesystem::path& docs, fake::FakePlatform&) {
+                            WriteFile(docs / "notes.txt", "not a frame");
+                          },
+                          "no frame file (*.ico;*.bmp;*.gif) in ", ""},
+        NothingToShowCase{"none_decodes",
+                          [](const std::filesystem::path& docs, fake::FakePlatform& fake) {
+                            // Not registered with the fake: it does not decode.
+                            WriteFile(docs / "a.bmp", "garbage");
+                            fake.RegisterTooLarge((docs / "b.gif").string());
+                            WriteFile(docs / "b.gif", "huge");
+                          },
+                          "no frame file in ", " can be read"}),
+    [](const ::testing::TestParamInfo<NothingToShowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, FrameFilesAreTheListedExtensionsInNameOrderWithoutHiddenOnes) {
   std::filesystem::create_directories(dir.Fs() / "c");

@@ -2,18 +2,36 @@
 // compression, CRC-32 computed here.
 #include "test_zip.h"
 
+#include <array>
 #include <fstream>
 #include <stdexcept>
 
 namespace wisplet::testing {
 namespace {
 
+// CRC-32 by table, fast enough for the hundreds of megabytes that a large entry unpacks to.
+std::uint32_t CrcStep(std::uint32_t crc, unsigned char byte) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+      t[i] = c;
+    }
+    return t;
+  }();
+  return table[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+}
+
 std::uint32_t Crc32(const std::string& bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
+  for (unsigned char byte : bytes) crc = CrcStep(crc, byte);
+  return ~crc;
+}
+
+std::uint32_t Crc32OfZeros(std::uint32_t count) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::uint32_t i = 0; i < count; ++i) crc = CrcStep(crc, 0);
   return ~crc;
 }
 
@@ -37,7 +55,64 @@ std::string ExtraField(const ZipEntry& entry) {
   return extra;
 }
 
+// Writes a deflate stream bit by bit, least significant bit first.
+class BitWriter {
+ public:
+  // Huffman codes go most significant bit first.
+  void Code(std::uint32_t code, int length) {
+    for (int bit = length - 1; bit >= 0; --bit) Bit((code >> bit) & 1u);
+  }
+  void Bits(std::uint32_t value, int length) {
+    for (int bit = 0; bit < length; ++bit) Bit((value >> bit) & 1u);
+  }
+  std::string Finish() {
+    if (used_ != 0) out_ += static_cast<char>(byte_);
+    return out_;
+  }
+
+ private:
+  void Bit(std::uint32_t bit) {
+    byte_ |= bit << used_;
+    if (++used_ == 8) {
+      out_ += static_cast<char>(byte_);
+      byte_ = 0;
+      used_ = 0;
+    }
+  }
+  std::string out_;
+  std::uint32_t byte_ = 0;
+  int used_ = 0;
+};
+
 }  // namespace
+
+ZipEntry ZipZeros(std::string name, std::uint32_t bytes) {
+  // One block of fixed Huffman codes: a literal zero, then copies of 258 bytes from one back.
+  BitWriter bits;
+  bits.Bits(1, 1);  // the last block
+  bits.Bits(1, 2);  // fixed codes
+  const auto literalZero = [&] { bits.Code(0x30, 8); };
+  std::uint32_t written = 0;
+  if (bytes > 0) {
+    literalZero();
+    written = 1;
+  }
+  while (bytes - written >= 258) {
+    bits.Code(0xC5, 8);  // length 258 (code 285)
+    bits.Code(0, 5);     // distance 1
+    written += 258;
+  }
+  while (written < bytes) {
+    literalZero();
+    ++written;
+  }
+  bits.Code(0, 7);  // end of block (code 256)
+  ZipEntry entry = ZipFile(std::move(name), bits.Finish());
+  entry.deflated = true;
+  entry.crc = Crc32OfZeros(bytes);
+  entry.declaredSize = bytes;
+  return entry;
+}
 
 std::string MakeZip(const std::vector<ZipEntry>& entries) {
   std::string out, central;
@@ -46,17 +121,18 @@ std::string MakeZip(const std::vector<ZipEntry>& entries) {
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
     const std::string extra = ExtraField(entry);
     const std::uint32_t flags = entry.utf8Flag ? 0x0800 : 0;
-    const std::uint32_t crc = Crc32(entry.data);
+    const std::uint32_t crc = entry.crc.value_or(Crc32(entry.data));
     const auto size = static_cast<std::uint32_t>(entry.data.size());
+    const std::uint32_t unpacked = entry.declaredSize.value_or(size);
     const auto common = [&](std::string& header) {
       Put16(header, 20);  // version needed
       Put16(header, flags);
-      Put16(header, 0);  // stored
+      Put16(header, entry.deflated ? 8 : 0);  // deflated or stored
       Put16(header, kDosTime);
       Put16(header, kDosDate);
       Put32(header, crc);
       Put32(header, size);
-      Put32(header, size);
+      Put32(header, unpacked);
       Put16(header, static_cast<std::uint32_t>(entry.name.size()));
       Put16(header, static_cast<std::uint32_t>(extra.size()));
     };

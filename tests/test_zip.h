@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct ZipEntry {
   bool utf8Flag = false;     // the flag that marks the name as UTF-8
   std::string unicodePath;   // an Info-ZIP Unicode Path field with this UTF-8 name, if any
   std::uint32_t unixMode = 0;  // a Unix file mode (made on Unix); 0: made on Windows
+  std::optional<std::uint32_t> crc;  // a CRC-32 claimed instead of the data's own
+  bool deflated = false;             // data is a deflate stream (method 8), not stored bytes
+  std::optional<std::uint32_t> declaredSize;  // the unpacked size claimed, if not data's size
 };
 
 inline ZipEntry ZipFile(std::string name, std::string data = "frame") {
@@ -41,6 +45,10 @@ inline ZipEntry ZipUtf8(std::string name) {
   entry.utf8Flag = true;
   return entry;
 }
+
+// A deflated entry that unpacks to bytes zero bytes, in a stream of about a fiftieth of that,
+// declaring its true size unless told otherwise.
+ZipEntry ZipZeros(std::string name, std::uint32_t bytes);
 
 std::string MakeZip(const std::vector<ZipEntry>& entries);
 

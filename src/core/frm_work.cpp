@@ -26,7 +26,8 @@ void frmWork_Load(ProgramState& program) {
   program.programFolder = platform.ProgramFolder();
   const std::vector<std::string> subFolders = platform.ListSubfolders(program.programFolder);
   if (subFolders.empty()) {
-    program.Fatal("対象となるフォルダが存在しません。", platform::MessageIcon::Error);
+    program.FailStart("対象となるフォルダが存在しません。",
+                      "no character folder in " + program.programFolder);
   }
   MenuArray& favourites = program.menu.mokiniiri;
   int i = 0;
@@ -50,7 +51,11 @@ void frmWork_Load(ProgramState& program) {
   // The folder is reached by its own name; the caption is only its text.
   const std::string folder = JoinPath(program.programFolder, favourites(c).Folder);
   FillFileList(program, folder);
-  if (program.frmWork.File1.ListCount() == 0) platform.EndProgram();
+  // A folder without frames ends the start-up, as the folder switch does, with its message.
+  if (program.frmWork.File1.ListCount() == 0) {
+    program.FailStart("対象となるファイルが存在しません。",
+                      "no frame file (" + std::string(kFramePattern) + ") in " + folder);
+  }
   program.gCurrentFolder = favourites(c).Folder;
   const std::vector<std::string> files = program.frmWork.File1.List;
   for (const std::string& file : files) {
@@ -58,7 +63,9 @@ void frmWork_Load(ProgramState& program) {
     LoadFrame(program, JoinPath(folder, file));
   }
   // Files that match the pattern but none of which decodes leave nothing to show.
-  if (program.gFrameCount == 0) platform.EndProgram();
+  if (program.gFrameCount == 0) {
+    program.FailStart("対象となるファイルが存在しません。", "no frame file in " + folder + " can be read");
+  }
   favourites(c).Checked = true;
   SpawnCharacters(program);
 }

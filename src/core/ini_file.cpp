@@ -6,6 +6,7 @@
 
 #include "platform/host/codepage.h"
 #include "platform/host/files.h"
+#include "platform/host/utf8.h"
 
 namespace wisplet {
 namespace {
@@ -17,34 +18,6 @@ constexpr std::string_view kNewLine = "\r\n";  // what the profile functions wri
 
 // ---- UTF-8 and UTF-16 (algorithmic, no code page table involved)
 
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when there is none (overlong forms,
-// surrogates and values above U+10FFFF are not UTF-8).
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned c = b(i);
-  if (c < 0x80) return 1;
-  size_t n;
-  unsigned low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < low || b(i + 1) > high) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  return n;
-}
-
 struct Utf8Scan {
   bool valid = true;
   bool hasLongSequence = false;  // a sequence of three or more bytes
@@ -53,7 +26,7 @@ struct Utf8Scan {
 Utf8Scan ScanUtf8(std::string_view s) {
   Utf8Scan scan;
   for (size_t i = 0; i < s.size();) {
-    size_t n = Utf8SequenceLength(s, i);
+    size_t n = host::Utf8SequenceLength(s, i);
     if (n == 0) {
       scan.valid = false;
       return scan;
@@ -65,12 +38,6 @@ Utf8Scan ScanUtf8(std::string_view s) {
 }
 
 bool IsValidUtf8(std::string_view s) { return ScanUtf8(s).valid; }
-
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -508,7 +475,7 @@ std::optional<std::string> IniWriteText(std::string_view fileBytes, std::string_
   // text that became valid UTF-8, or UTF-8 that lost its last long sequence, would change
   // meaning on the next read. Such a file gets the mark instead (ASCII reads alike in both).
   const bool unmarked = text.encoding == IniEncoding::Cp932 || text.encoding == IniEncoding::Utf8;
-  if (unmarked && DetectIniEncoding(*bytes) != text.encoding && !IsAscii(*bytes)) {
+  if (unmarked && DetectIniEncoding(*bytes) != text.encoding && !host::IsAscii(*bytes)) {
     if (!ConvertToUtf8Bom(text)) return std::nullopt;
     bytes = EncodeText(text);
   }

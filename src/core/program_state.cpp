@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/host/exit_status.h"
 #include "window/view_form.h"
 
 namespace wisplet {
@@ -39,6 +40,14 @@ void ProgramState::Message(const std::string& text, platform::MessageIcon icon) 
 void ProgramState::Fatal(const std::string& text, platform::MessageIcon icon) {
   Message(text, icon);
   platform_.EndProgram();
+  std::abort();  // never reached: ending the program does not return
+}
+
+void ProgramState::FailStart(const std::string& text, const std::string& problem) {
+  // The line first: the box waits for its OK, and a terminal shows the line meanwhile.
+  platform_.ReportProblem("cannot start: " + problem);
+  Message(text, platform::MessageIcon::Error);
+  platform_.EndProgram(host::kExitFailed);
   std::abort();  // never reached: ending the program does not return
 }
 

@@ -58,6 +58,9 @@ class ProgramState {
   // A message box with an OK button, then (for the fatal ones) the end of the program.
   void Message(const std::string& text, platform::MessageIcon icon);
   [[noreturn]] void Fatal(const std::string& text, platform::MessageIcon icon);
+  // A start-up that has nothing to show: problem, one line naming what is missing, goes to
+  // the terminal; the message box shows text; the program ends with the failure status.
+  [[noreturn]] void FailStart(const std::string& text, const std::string& problem);
 
   // The picture store, created when first used (element 0 exists from then on).
   frmView& PictureStore();

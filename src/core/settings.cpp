@@ -2,6 +2,7 @@
 #include "core/settings.h"
 
 #include "core/ini_file.h"
+#include "platform/host/files.h"
 #include "platform/platform.h"
 
 namespace wisplet {
@@ -48,6 +49,15 @@ std::string ReadCharSetting(const std::string& programFolder, const std::string&
 void WriteAppSetting(const std::string& programFolder, std::string_view section,
                      std::string_view key, std::string_view value) {
   IniWrite(AppSettingsPath(programFolder), section, key, value);
+}
+
+bool AppSettingHolds(const std::string& programFolder, std::string_view section,
+                     std::string_view key, std::string_view value) {
+  const host::FileBytes file = host::ReadWholeFile(AppSettingsPath(programFolder));
+  const std::string_view bytes =
+      file.status == host::ReadStatus::Ok ? std::string_view(file.bytes) : std::string_view();
+  const std::optional<std::string> written = IniWriteText(bytes, section, key, value);
+  return written && TrimSpaces(IniReadText(*written, section, key)) == value;
 }
 
 void WriteCharSetting(const std::string& programFolder, const std::string& currentFolder,

@@ -24,6 +24,11 @@ std::string ReadCharSetting(const std::string& programFolder, const std::string&
 // wants: the next read gives what the file held before.
 void WriteAppSetting(const std::string& programFolder, std::string_view section,
                      std::string_view key, std::string_view value);
+// Whether the program settings file, as it is now, can hold the value: written there, it
+// would read back the same. A line break, a value over the length limit or spaces and quotes
+// the reading takes off make one it cannot. Whether the file may be written is not asked.
+bool AppSettingHolds(const std::string& programFolder, std::string_view section,
+                     std::string_view key, std::string_view value);
 void WriteCharSetting(const std::string& programFolder, const std::string& currentFolder,
                       std::string_view section, std::string_view key, std::string_view value);
 

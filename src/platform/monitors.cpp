@@ -2,6 +2,7 @@
 #include "platform/monitors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace wisplet::platform {
 namespace {
@@ -53,6 +54,24 @@ ScreenRect LessPanels(const ScreenRect& monitor, const std::vector<Strut>& panel
   return Strip(left, top, right, bottom);
 }
 
+// The monitors and heads as far as they lie on the root: RandR lets a monitor stand partly or
+// wholly outside it, where no window can be seen or reached. One wholly outside is left out.
+DesktopReport OnRoot(const DesktopReport& report) {
+  if (report.root.Empty()) return report;
+  DesktopReport clipped = report;
+  clipped.monitors.clear();
+  clipped.heads.clear();
+  for (Monitor m : report.monitors) {
+    m.bounds = Intersection(m.bounds, report.root);
+    if (!m.bounds.Empty()) clipped.monitors.push_back(std::move(m));
+  }
+  for (const ScreenRect& head : report.heads) {
+    const ScreenRect onRoot = Intersection(head, report.root);
+    if (!onRoot.Empty()) clipped.heads.push_back(onRoot);
+  }
+  return clipped;
+}
+
 // Whether Xinerama's heads stand for the monitors: there is no monitor list, or it holds one
 // unmarked monitor where Xinerama knows more heads.
 bool FromHeads(const DesktopReport& report) {
@@ -95,7 +114,8 @@ Strut Strut::FromValues(const std::vector<std::uint32_t>& values, const ScreenRe
   return s;
 }
 
-MonitorLayout ChooseLayout(const DesktopReport& report) {
+MonitorLayout ChooseLayout(const DesktopReport& reported) {
+  const DesktopReport report = OnRoot(reported);
   MonitorLayout layout;
   layout.primary = ChoosePrimary(report);
   if (layout.primary.Empty()) layout.primary = report.root;

@@ -74,7 +74,8 @@ struct MonitorLayout {
 // holds one unmarked monitor while Xinerama has more heads (a server that reports its
 // Xinerama screen as one monitor); else the root itself. The work area is the primary less
 // the panels on it where the panels are known, else the desktop's work area clipped to the
-// primary, else the whole primary.
+// primary, else the whole primary. Monitors and heads count as far as they lie on the root,
+// and one wholly outside it not at all.
 MonitorLayout ChooseLayout(const DesktopReport& report);
 
 // The desktop of a window system that lists outputs and marks none primary (Wayland): the root

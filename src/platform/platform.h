@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/host/exit_status.h"
 
 namespace wisplet::platform {
 
@@ -177,8 +180,17 @@ class Platform {
   virtual void DoEvents() = 0;  // yield: deliver pending events before returning
   // Runs until the program is ended; returns the process exit code on real backends.
   virtual int RunEventLoop() = 0;
-  // Ends the program at once: no further handler runs. On fake it unwinds to the test.
-  [[noreturn]] virtual void EndProgram() = 0;
+  // Ends the program at once with a process exit status (host/exit_status.h): no further
+  // handler runs. On fake it unwinds to the test.
+  [[noreturn]] virtual void EndProgram(int exitStatus) = 0;
+  // The ordinary end: the user chose exit.
+  [[noreturn]] void EndProgram() {
+    EndProgram(host::kExitOk);
+    std::abort();  // never reached: ending the program does not return
+  }
+  // One line telling why the program cannot go on, for the terminal it was started from
+  // (standard error on Linux); nothing where it has none, as a Windows program has not.
+  virtual void ReportProblem(const std::string& line) { (void)line; }
 
   // ---- menus, message boxes, the version dialog (all modal)
   // Pops the menu up at the mouse position; the chosen Command entry's number, if any.

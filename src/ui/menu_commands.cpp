@@ -106,7 +106,10 @@ void mokiniiri_Click(ProgramState& program, int index) {
   if (program.gFrameCount == 0) {
     program.Fatal("対象となるファイルが存在しません。", platform::MessageIcon::Error);
   }
-  WriteAppSetting(program.programFolder, "Setting", "Folder", chosen.Caption);
+  // A caption the settings file cannot hold (a line break, too long) is not written there, so
+  // the folder is not remembered; it is marked all the same, being the one shown.
+  const bool storable = AppSettingHolds(program.programFolder, "Setting", "Folder", chosen.Caption);
+  if (storable) WriteAppSetting(program.programFolder, "Setting", "Folder", chosen.Caption);
   std::string v = ReadAppSetting(program.programFolder, "Setting", "Folder");
   int marked = -1;
   for (int i = 0; i < favourites.Count(); ++i) {
@@ -116,11 +119,9 @@ void mokiniiri_Click(ProgramState& program, int index) {
   // Two folders whose names read as one text both match it: the one chosen is marked, and
   // at most one item ever is.
   if (chosen.Caption == v) marked = index;
-  if (marked >= 0) {
-    favourites(marked).Checked = true;
-  } else {
-    v = favourites(0).Caption;
-  }
+  if (marked < 0) v = favourites(0).Caption;
+  if (!storable) marked = index;
+  if (marked >= 0) favourites(marked).Checked = true;
   WriteAppSetting(program.programFolder, "Setting", "Folder", v);
   SpawnCharacters(program);
 }

@@ -115,9 +115,10 @@ std::vector<std::string> SoakFolder::CheckOtherFiles() const {
     if (it == now.end()) problems.push_back(name + " is gone");
     else if (it->second.bytes != state.bytes) problems.push_back(name + " changed");
   }
-  // The launcher puts the executable into the folder as the program starts.
+  // The launcher puts the executable into the folder as the program starts, and the program
+  // its one-copy lock.
   for (const auto& [name, state] : now)
-    if (!isSettings(name) && name != "wisplet" && atStart_.count(name) == 0)
+    if (!isSettings(name) && name != "wisplet" && name != ".wisplet.lock" && atStart_.count(name) == 0)
       problems.push_back(name + " appeared");
   return problems;
 }

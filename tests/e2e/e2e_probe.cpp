@@ -84,6 +84,21 @@ xcb_window_t Probe::TopLevelOf(const std::string& instance) const {
   return 0;
 }
 
+std::string Probe::TitleOf(const std::string& instance) const {
+  for (const xcb_window_t top : Stacking()) {
+    const xcb_window_t client = FindClient(top, 3, instance);
+    if (client == 0) continue;
+    auto name = Own(xcb_get_property_reply(
+        c_,
+        xcb_get_property(c_, 0, client, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr));
+    if (!name) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+  }
+  return {};
+}
+
 xcb_window_t Probe::FindProgramClient(xcb_window_t window, int depth) const {
   if (IsProgramClass(window)) return window;
   if (depth == 0) return 0;

@@ -56,6 +56,8 @@ class Probe {
   // The root's child that holds a mapped client of that WM_CLASS instance (another program's
   // window, such as "xterm"), or 0.
   xcb_window_t TopLevelOf(const std::string& instance) const;
+  // The title (WM_NAME) of the first client of that WM_CLASS instance, or "".
+  std::string TitleOf(const std::string& instance) const;
   // The bounding shape's rectangles, in the window's own pixels, as the server holds them.
   std::vector<Rect> BoundingShape(xcb_window_t window) const;
   Mask ShapeMask(xcb_window_t window, int width, int height) const {

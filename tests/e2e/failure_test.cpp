@@ -1,5 +1,9 @@
-// Start-up in program folders it cannot use: without any subfolder it says so and ends after
-// OK; when the chosen folder holds no frame it ends without a word.
+// Start-up in program folders it cannot use: without any subfolder, or when the chosen folder
+// holds no frame, it says so, on the terminal too, and ends after OK with the failure status.
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "e2e_characters.h"
@@ -27,8 +31,9 @@ TEST_F(FailureTest, NoSubfolderShowsAMessageAndEndsAfterOk) {
   std::this_thread::sleep_for(milliseconds(600));
   EXPECT_EQ(OtherWindows(0, 0).size(), open) << "a menu opened behind the message";
   Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitProgramExit(Launch().Patience(milliseconds(5000))).has_value())
-      << "OK did not end the program";
+  const std::optional<int> status = WaitProgramExit(Launch().Patience(milliseconds(5000)));
+  ASSERT_TRUE(status.has_value()) << "OK did not end the program";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
   // It ended before choosing a folder, so it wrote no settings.
   EXPECT_FALSE(Folder().ReadFile("WISPLET.ini").has_value());
 }
@@ -43,7 +48,7 @@ void PrintTo(const EmptyFolderCase& c, std::ostream* os) { *os << c.name; }
 class EmptyFolderTest : public DesktopTest,
                         public ::testing::WithParamInterface<EmptyFolderCase> {};
 
-TEST_P(EmptyFolderTest, EndsSilently) {
+TEST_P(EmptyFolderTest, SaysSoAndEndsWithTheFailureStatusAfterOk) {
   Folder().AddFolder("Empty");
   Folder().WriteFile("Empty/readme.txt", "no frames");
   if (GetParam().withFramesElsewhere) {
@@ -51,16 +56,23 @@ TEST_P(EmptyFolderTest, EndsSilently) {
     Folder().WriteSettings("WISPLET.ini", {{"Setting", "Folder", "Empty"}});
   }
   StartProgram();
-  // It ends by itself: a message would hold it until someone pressed OK.
-  bool messageSeen = false;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        if (!OtherWindows(0, 0).empty()) messageSeen = true;
-        return !ProgramRunning();
-      },
-      Launch().StartLimit()))
-      << "the program did not end";
-  EXPECT_FALSE(messageSeen) << "a window other than the badge was shown";
+  ASSERT_TRUE(WaitUntil([&] { return !OtherWindows(0, 0).empty(); }, Launch().StartLimit()))
+      << "no message window appeared";
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_TRUE(ProgramRunning()) << "the program ended before OK";
+  Xdotool({"key", "Return"});
+  const std::optional<int> status = WaitProgramExit(Launch().Patience(milliseconds(5000)));
+  ASSERT_TRUE(status.has_value()) << "OK did not end the program";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+  if (!Launch().UnderWine()) {
+    std::ifstream in(Folder().LogPath());
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("wisplet: cannot start: no frame file (*.ico;*.bmp;*.gif) in " +
+                             (Folder().Path() / "Empty").string() + "\n"),
+              std::string::npos)
+        << log.str();
+  }
   EXPECT_EQ(SettingValue(Folder().ReadFile("WISPLET.ini").value_or(""), "Setting", "Folder"),
             "Empty");
   EXPECT_FALSE(Folder().ReadFile("Empty/WISPLET.ini").has_value());

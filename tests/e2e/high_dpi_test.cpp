@@ -1,7 +1,7 @@
-// The program on a high-DPI desktop (Xft.dpi set with xrdb, or the "Scale" setting): the
-// characters and the badge drawn at the scale, every pixel a block of scale x scale device
-// pixels, placed as on a 96-DPI screen; bouncing characters land on the work area's bottom; a
-// frame too large once scaled is left out.
+// The program on a high-DPI desktop (Xft.dpi set with xrdb, or the "Scale" setting; below 96
+// DPI, as at 96): the characters and the badge drawn at the scale, every pixel a block of
+// scale x scale device pixels, placed as on a 96-DPI screen; bouncing characters land on the
+// work area's bottom; a frame too large once scaled is left out.
 #include <algorithm>
 #include <cmath>
 
@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScaleCase{"dpi192", 192, nullptr, 2, 15},
                       ScaleCase{"dpi144", 144, nullptr, 2, 15},
                       ScaleCase{"dpi120", 120, nullptr, 1, 12},
+                      ScaleCase{"dpi72", 72, nullptr, 1, 15},
                       ScaleCase{"dpi192_scale1", 192, "1", 1, 7.5},
                       ScaleCase{"dpi192_scale3", 192, "3", 3, 15}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 // Desktops of several monitors: the primary monitor is the program's screen. On a nested server
 // of two Xinerama heads (with RandR's single unmarked monitor, and without RandR) and on Xorg's
-// dummy driver with RandR monitors defined and removed while the program runs.
+// dummy driver with RandR monitors defined and removed while the program runs, or defined
+// beyond the root.
 #include <xcb/randr.h>
 #include <xcb/xinerama.h>
 
@@ -266,6 +267,24 @@ TEST_F(RandrMonitorsTest, NoneMarkedTakesTheOneAtTheOriginAndStrandedWindowsCome
   EXPECT_TRUE(Badge().has_value());
   // And the dialog opens in its middle.
   ExpectDialogCentredOn({0, 0, 800, 600});
+}
+
+TEST_F(RandrMonitorsTest, APrimaryBeyondTheRootIsLeftOut) {
+  // RandR takes a monitor anywhere, even one no window on the root can reach.
+  const Place beyond{3000, 0, 800, 600}, left{0, 0, 1024, 1024};
+  ASSERT_TRUE(dummy->Xrandr({"--setmonitor", "*BEYOND", "800/200x600/150+3000+0", "none"}));
+  ASSERT_TRUE(dummy->Xrandr({"--setmonitor", "LEFT", "1024/300x1024/300+0+0", "none"}));
+  const ServerMonitors server = ReadServerMonitors(Server().Name());
+  ASSERT_EQ(server.randrMonitors, (std::vector<Place>{beyond, left}));
+  ASSERT_EQ(server.primary, (std::vector<bool>{true, false}));
+  StartProgram();
+  const std::vector<TopWindow> found = WaitForCharacters(1, 32, 32);
+  ASSERT_EQ(found.size(), 1u);
+  // The one at the root's origin stands in for it: the character in its middle, the badge at
+  // its corner.
+  EXPECT_EQ(found[0].x, 512);
+  EXPECT_EQ(found[0].y, 512);
+  EXPECT_TRUE(Badge().has_value()) << "no badge at the root's corner";
 }
 
 TEST_F(RandrMonitorsTest, ANewFloorCountsFromTheNextTick) {

@@ -22,6 +22,11 @@ long Wakeups(pid_t pid) {
   return -1;
 }
 
+// Aside, the program wakes once a second to look at the full-screen window's state: the wake-up
+// itself and the sleeps of one round trip to the X server (a client waiting for a reply is
+// woken more than once), three context switches a second or so in all.
+constexpr int kAsideWakeupsPerSecond = 5;
+
 class OtherProgramsTest : public DesktopTest {
  protected:
   void SetUp() override {
@@ -77,6 +82,15 @@ class OtherProgramsTest : public DesktopTest {
     return longest;
   }
 
+  // Watches the program for the given time, aside.
+  void ExpectFewWakeupsAside(int seconds) {
+    const long before = Wakeups(ProgramPid());
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(milliseconds(seconds * 1000));
+    const long woken = Wakeups(ProgramPid()) - before;
+    EXPECT_LE(woken, kAsideWakeupsPerSecond * seconds) << "wake-ups in " << seconds << " s aside";
+  }
+
   pid_t xterm_ = -1;
 };
 
@@ -111,13 +125,8 @@ TEST_F(OtherProgramsTest, CharactersStepAsideForAFullScreenProgramAndComeBackAsT
     return shown;
   };
   const std::vector<Shown> aside = look();
-  // Aside, the program wakes about once a second at most, and its characters stand still.
-  const long before = Wakeups(ProgramPid());
-  ASSERT_GE(before, 0);
-  constexpr int kSeconds = 10;
-  std::this_thread::sleep_for(milliseconds(kSeconds * 1000));
-  const long woken = Wakeups(ProgramPid()) - before;
-  EXPECT_LE(woken, (40 * kSeconds + 29) / 30) << "wake-ups in " << kSeconds << " s aside";
+  // Aside, the program all but sleeps, and its characters stand still.
+  ExpectFewWakeupsAside(10);
   const std::vector<Shown> later = look();
   for (std::size_t i = 0; i < characters.size(); ++i) {
     EXPECT_EQ(later[i].place, aside[i].place) << "character " << i << " moved while aside";
@@ -139,6 +148,25 @@ TEST_F(OtherProgramsTest, CharactersStepAsideForAFullScreenProgramAndComeBackAsT
         return p && !(*p == aside[0].place);
       },
       milliseconds(1000)));
+}
+
+TEST_F(OtherProgramsTest, AFullScreenProgramRetitlingItselfFastWakesTheProgramOnlyToLook) {
+  StartProgram();
+  ASSERT_EQ(WaitForCharacters(1, 32, 32).size(), 1u);
+  // A game showing its frame rate in its title: a hundred new titles a second.
+  StartXterm({"-fullscreen", "-e", "sh", "-c",
+              "i=0; while :; do i=$((i+1)); printf '\\033]2;%d fps\\007' $i; sleep 0.01; done"});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitUntil([&] { return Characters(32, 32).empty(); }, milliseconds(1500)))
+      << "the character stayed in front of the full-screen program";
+  const std::string title = X().TitleOf("xterm");
+  ASSERT_TRUE(WaitUntil([&] { return X().TitleOf("xterm") != title; }, milliseconds(1000)))
+      << "the title stayed \"" << title << "\"";
+  // Aside, the program is told nothing of that: it wakes only for its look once a second.
+  ExpectFewWakeupsAside(6);
+  StopXterm();
+  EXPECT_EQ(WaitForCharacters(1, 32, 32, milliseconds(2000)).size(), 1u)
+      << "the character did not come back";
 }
 
 TEST_F(OtherProgramsTest, CharactersSpawnedWhileAsideWaitAside) {

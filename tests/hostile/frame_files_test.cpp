@@ -1,6 +1,6 @@
 // Character folders holding files that are no usable frame: each is skipped, so a good frame
-// beside it is the character, and a folder of only such files ends the start-up silently
-// (or, chosen from the menu, with the message that the folder holds no frame). The program's
+// beside it is the character, and a folder of only such files ends the start-up, as a folder
+// chosen from the menu does, with the message that the folder holds no frame. The program's
 // memory stays small whatever the headers claim, and a folder of 500 frames shows the first 51.
 #include <sys/wait.h>
 
@@ -85,22 +85,16 @@ TEST_P(HostileFrameTest, IsSkippedBesideAGoodFrame) {
   EXPECT_LT(peak, kSmallProgramKb) << "the program held " << peak / 1024 << " MB";
 }
 
-TEST_P(HostileFrameTest, AloneEndsTheStartUpSilently) {
+TEST_P(HostileFrameTest, AloneEndsTheStartUpWithTheMessageAndTheFailureStatus) {
   AddHostile("Bird");
   StartProgram();
-  bool otherWindow = false;
-  std::optional<Ending> ending;
-  // It ends by itself: a message would hold it until someone pressed OK.
-  WaitUntil(
-      [&] {
-        if (!OtherWindows(0, 0).empty()) otherWindow = true;
-        return (ending = WaitEnding(milliseconds(0))).has_value();
-      },
-      Launch().StartLimit());
-  ASSERT_TRUE(ending.has_value()) << "the program did not end";
-  EXPECT_FALSE(otherWindow) << "a window other than the badge was shown";
+  ASSERT_TRUE(WaitUntil([&] { return !OtherWindows(0, 0).empty(); }, Launch().StartLimit()))
+      << "no message window appeared";
+  Xdotool({"key", "Return"});
+  const std::optional<Ending> ending = WaitEnding(Launch().Patience(milliseconds(5000)));
+  ASSERT_TRUE(ending.has_value()) << "OK did not end the program";
   RecordProperty("peak_kb", std::to_string(ending->peakKb));
-  EXPECT_TRUE(WIFEXITED(ending->status) && WEXITSTATUS(ending->status) == 0)
+  EXPECT_TRUE(WIFEXITED(ending->status) && WEXITSTATUS(ending->status) == 1)
       << "wait status " << ending->status;
   EXPECT_LT(ending->peakKb, kSmallProgramKb) << "the program held " << ending->peakKb / 1024 << " MB";
   // It had chosen the folder, and spawned nothing from it.

@@ -37,17 +37,25 @@ TEST(CommandLineRun, AnswersWithoutADisplay) {
 }
 
 TEST(CommandLineRun, WithoutAReachableDisplaySaysSoInOneLine) {
+  struct Case {
+    std::vector<std::string> environment;
+    bool wayland;  // a Wayland session, where XWayland is what is missing
+  };
   // DISPLAY unset (the suite starts every program without it), then naming no server.
-  for (const std::vector<std::string>& environment :
-       {std::vector<std::string>{}, std::vector<std::string>{"DISPLAY=:4093"}}) {
+  for (const Case& c : {Case{{}, false}, Case{{"DISPLAY=:4093"}, false},
+                        Case{{"DISPLAY=:4093", "WAYLAND_DISPLAY=wayland-93"}, true}}) {
     TempFolder folder;
-    const Finished run = RunToEnd({Program(), "--folder", folder.Path().string()}, environment);
+    const Finished run = RunToEnd({Program(), "--folder", folder.Path().string()}, c.environment);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(Lines(run.output), 1u) << run.output;
     EXPECT_TRUE(run.output.starts_with("wisplet: cannot open the X display")) << run.output;
-    EXPECT_NE(run.output.find("XWayland"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(folder.Path()));
-    EXPECT_EQ(RunToEnd({Program(), "--folder", folder.Path().string()}, environment, true).output, "");
+    EXPECT_EQ(run.output.find("Wayland") != std::string::npos, c.wayland) << run.output;
+    // Nothing but the one-copy lock, taken before the display is looked for.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{".wisplet.lock"});
+    EXPECT_EQ(RunToEnd({Program(), "--folder", folder.Path().string()}, c.environment, true).output, "");
   }
 }
 
@@ -70,6 +78,16 @@ TEST(CommandLineRun, AutostartOnAndOffUnderAFreshConfigurationHome) {
   EXPECT_EQ(off.status, 0) << off.output;
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_NE(off.output, on.output);
+}
+
+TEST(CommandLineRun, AutostartOnRefusesAHomeThatDoesNotExist) {
+  TempFolder sandbox;
+  const fs::path home = sandbox.Path() / "gone";
+  const Finished on = RunToEnd({Program(), "--autostart", "on"}, {"HOME=" + home.string()});
+  EXPECT_EQ(on.status, 1) << on.output;
+  EXPECT_EQ(on.output, "wisplet: cannot add the autostart entry: the home folder " + home.string() +
+                           " does not exist: set HOME to your home folder, or XDG_CONFIG_HOME\n");
+  EXPECT_FALSE(fs::exists(home));
 }
 
 std::string Cp932(const std::string& utf8) { return e2e::Cp932(utf8); }

@@ -48,6 +48,7 @@ TEST(CommandLine, RefusesWhatItDoesNotTake) {
       {"--folder="},
       {"--autostart", "maybe"},
       {"--autostart", "on", "--import", "a.zip"},
+      {"--import", "a.zip", "--import", "b.zip"},  // the first one would go unnoticed
       {"pack.zip"},
       {"-platform", "offscreen"},  // Qt's own options are not the program's
   };

@@ -1,5 +1,5 @@
-// The desktop around the program: screen size and DPI, the work area behind the floor line,
-// and behaviour under a window manager with a taskbar (IceWM).
+// The desktop around the program: screen size and DPI, the work area behind the floor line, a
+// full-screen window in front, and behaviour under a window manager with a taskbar (IceWM).
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -81,6 +81,76 @@ TEST(DesktopTest, FollowsTheWorkAreaOfTheCurrentDesktop) {
   DeleteRootProperty(probe, "_NET_WORKAREA");
   DeleteRootProperty(probe, "_NET_CURRENT_DESKTOP");
   EXPECT_TRUE(RunEventsUntil(platform, [&] { return metric() == 768; }, 2000ms));
+}
+
+// A window of the test's own that says it is full screen and active, as a window manager
+// would say of another program's window; on a bare server nobody else changes either.
+class FullScreenWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window = probe.CreateForeignWindow(0, 0, 1024, 768);
+    SetFullScreen(true);
+    SetActive(window);
+  }
+  void TearDown() override {
+    DeleteRootProperty(probe, "_NET_ACTIVE_WINDOW");
+    DeleteRootProperty(probe, "_NET_WORKAREA");
+  }
+  void SetFullScreen(bool on) {
+    const xcb_atom_t state = probe.Atom("_NET_WM_STATE_FULLSCREEN");
+    xcb_change_property(probe.Raw(), XCB_PROP_MODE_REPLACE, window, probe.Atom("_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, on ? 1 : 0, &state);
+    std::free(xcb_get_input_focus_reply(probe.Raw(), xcb_get_input_focus(probe.Raw()), nullptr));
+  }
+  void SetActive(xcb_window_t active) {
+    SetRootProperty(probe, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 32, &active, 1);
+  }
+  Probe probe;
+  xcb_window_t window = 0;
+};
+
+TEST_F(FullScreenWindowTest, WhileAsideTheWindowsStateIsLookedAtWithoutItsEvents) {
+  platform::x11::X11Platform platform;
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return platform.Aside(); }, 2000ms));
+  // Aside, the program is told nothing of the window's properties (a game retitling itself
+  // would wake it on every frame), yet it finds out within a second or so that the window
+  // left full screen, with no other sign of it (no new place, no other active window).
+  const auto told = [&] {
+    auto reply = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>(
+        xcb_get_window_attributes_reply(
+            platform.Conn().Raw(), xcb_get_window_attributes(platform.Conn().Raw(), window),
+            nullptr),
+        &std::free);
+    return reply ? reply->your_event_mask : ~0u;
+  };
+  EXPECT_EQ(told() & XCB_EVENT_MASK_PROPERTY_CHANGE, 0u);
+  SetFullScreen(false);
+  EXPECT_TRUE(RunEventsUntil(platform, [&] { return !platform.Aside(); }, 3000ms))
+      << "still aside for a window no longer full screen";
+  // Back in front, its state comes as events again.
+  EXPECT_NE(told() & XCB_EVENT_MASK_PROPERTY_CHANGE, 0u);
+  SetFullScreen(true);
+  EXPECT_TRUE(RunEventsUntil(platform, [&] { return platform.Aside(); }, 2000ms));
+}
+
+TEST_F(FullScreenWindowTest, TheRootNamedAsTheActiveWindowLeavesTheRootsEventsAlone) {
+  platform::x11::X11Platform platform;
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return platform.Aside(); }, 2000ms));
+  // Some window managers name the root when no window is active.
+  SetActive(probe.Root());
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return !platform.Aside(); }, 2000ms));
+  SetActive(window);
+  ASSERT_TRUE(RunEventsUntil(platform, [&] { return platform.Aside(); }, 2000ms));
+  // From here on the root still tells of the active window and of the work area.
+  SetActive(0);
+  EXPECT_TRUE(RunEventsUntil(platform, [&] { return !platform.Aside(); }, 2000ms))
+      << "a change of the active window went unnoticed";
+  const std::uint32_t area[] = {0, 0, 1024, 740};
+  SetRootProperty(probe, "_NET_WORKAREA", XCB_ATOM_CARDINAL, 32, area, 4);
+  EXPECT_TRUE(RunEventsUntil(
+      platform, [&] { return platform.GetSystemMetrics(platform::SM_CYFULLSCREEN) == 740; },
+      2000ms))
+      << "a change of the work area went unnoticed";
 }
 
 // ---- under a window manager

@@ -76,13 +76,16 @@ TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
     EXPECT_EQ(fs::last_write_time(settings[i]), times[i]);
   }
   EXPECT_EQ(fs::directory_entry(programFolder).exists(), true);
-  // Nothing but the settings and the shipped files: no stray temporary file left behind.
+  // Nothing but the settings, the shipped files and the one-copy lock (an empty file that stays,
+  // as removing a lock file races with the next start): no stray temporary file left behind.
   int entries = 0;
   for (const auto& e : fs::recursive_directory_iterator(programFolder)) {
     (void)e;
     ++entries;
   }
-  EXPECT_EQ(entries, 5);  // wisplet, WISPLET.ini, Dot, Dot/a.bmp, Dot/WISPLET.ini
+  // wisplet, .wisplet.lock, WISPLET.ini, Dot, Dot/a.bmp, Dot/WISPLET.ini
+  EXPECT_EQ(entries, 6);
+  EXPECT_TRUE(fs::is_regular_file(programFolder / ".wisplet.lock"));
 }
 
 }  // namespace

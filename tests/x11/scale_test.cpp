@@ -56,6 +56,8 @@ TEST_F(DrawingScaleTest, TheProgramSeesANinetySixDpiScreenOfDevicePixelsOverTheS
   const Case cases[] = {
       {120, 0, 1, 12},  {144, 0, 2, 15}, {192, 0, 2, 15}, {192, 1, 1, 7.5f},
       {192, 3, 3, 15},  {96, 2, 2, 15},  {480, 0, 4, 15},
+      // Below 96 DPI, as Windows reports no less: a 96-DPI screen of device pixels.
+      {72, 0, 1, 15},   {48, 0, 1, 15},  {24, 0, 1, 15},   {72, 2, 2, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dpi) + " DPI, Scale=" + std::to_string(c.forced));

@@ -313,10 +313,16 @@ int FakePlatform::RunEventLoop() {
   throw std::logic_error("the fake backend is driven by RunFor");
 }
 
-void FakePlatform::EndProgram() {
+void FakePlatform::EndProgram(int exitStatus) {
   ended_ = true;
+  exitStatus_ = exitStatus;
   Note("end");
   throw ProgramEnded{};
+}
+
+void FakePlatform::ReportProblem(const std::string& line) {
+  problems_.push_back(line);
+  Note("problem");
 }
 
 void FakePlatform::EnterModal() { ++modalDepth_; }

@@ -109,6 +109,10 @@ class FakePlatform : public platform::Platform {
   // ---- what the test inspects
   std::uint64_t NowMs() const { return nowMs_; }
   bool Ended() const { return ended_; }
+  // The exit status EndProgram was given.
+  int ExitStatus() const { return exitStatus_; }
+  // The lines ReportProblem was given, in order.
+  const std::vector<std::string>& Problems() const { return problems_; }
   const FakeWindow* Window(platform::WindowId id) const;
   std::vector<platform::WindowId> LiveWindows(platform::WindowKind kind) const;
   const std::vector<RecordedMessage>& Messages() const { return messages_; }
@@ -150,7 +154,9 @@ class FakePlatform : public platform::Platform {
   void SetTimer(platform::TimerId timer, int intervalMs, bool enabled) override;
   void DoEvents() override;
   int RunEventLoop() override;
-  [[noreturn]] void EndProgram() override;
+  using platform::Platform::EndProgram;
+  [[noreturn]] void EndProgram(int exitStatus) override;
+  void ReportProblem(const std::string& line) override;
   std::optional<int> PopupMenu(const std::vector<platform::MenuEntry>& entries) override;
   void ShowMessage(const std::string& title, const std::string& text,
                    platform::MessageIcon icon) override;
@@ -219,6 +225,8 @@ class FakePlatform : public platform::Platform {
   int modalDepth_ = 0;
   int runDepth_ = 0;
   bool ended_ = false;
+  int exitStatus_ = -1;
+  std::vector<std::string> problems_;
   bool failSetRegion_ = false;
   bool logging_ = true;
 };

@@ -1,9 +1,12 @@
-// Code page 932 conversion on Linux, through glibc's iconv ("CP932", Microsoft's table).
+// Code page 932 conversion on Linux, through glibc's iconv ("CP932", Microsoft's table); UTF-8
+// is read without it.
 #include "platform/host/codepage.h"
 
 #include <iconv.h>
 
 #include <cerrno>
+
+#include "platform/host/utf8.h"
 
 namespace wisplet::host {
 namespace {
@@ -58,30 +61,44 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   return out;
 }
 
-// Bytes read in an encoding, with U+FFFD for each byte that begins no character of it. Read
-// into UTF-32 first: glibc's UTF-8 reader lets surrogates through into UTF-8, not into UTF-32.
-std::string ToUtf8Replacing(const char* from, std::string_view bytes, std::size_t& replaced) {
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// Bytes read as UTF-8, with U+FFFD for each byte that begins no character; by hand, as the
+// system may have no converter to spare for it.
+std::string Utf8Replacing(std::string_view bytes, std::size_t& replaced) {
   replaced = 0;
-  constexpr std::string_view kReplacementUtf32 = std::string_view("\xFD\xFF\0\0", 4);
-  const auto utf32 = Convert("UTF-32LE", from, bytes, kReplacementUtf32, &replaced);
-  const auto utf8 = utf32 ? Convert("UTF-8", "UTF-32LE", *utf32) : std::nullopt;
-  return utf8.value_or(std::string());
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = Utf8SequenceLength(bytes, i);
+    if (n == 0) {
+      text += kReplacement;
+      ++replaced;
+      ++i;
+      continue;
+    }
+    text.append(bytes.substr(i, n));
+    i += n;
+  }
+  return text;
+}
+
+// Bytes read as code page 932 the same way; nothing where the system has no converter for it.
+std::optional<std::string> Cp932Replacing(std::string_view bytes, std::size_t& replaced) {
+  replaced = 0;
+  return Convert("UTF-8", "CP932", bytes, kReplacement, &replaced);
 }
 
 }  // namespace
 
 std::optional<std::u32string> Utf8CodePoints(std::string_view utf8) {
-  // glibc's UTF-32 side refuses what is not a Unicode scalar value, which its UTF-8 to UTF-8
-  // conversion would let through.
-  auto utf32 = Convert("UTF-32LE", "UTF-8", utf8);
-  if (!utf32) return std::nullopt;
   std::u32string points;
-  points.reserve(utf32->size() / 4);
-  for (std::size_t i = 0; i + 4 <= utf32->size(); i += 4) {
-    const auto byte = [&](std::size_t k) {
-      return static_cast<char32_t>(static_cast<unsigned char>((*utf32)[i + k]));
-    };
-    points.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+  points.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = Utf8SequenceLength(utf8, i);
+    if (n == 0) return std::nullopt;
+    points.push_back(Utf8CodePointAt(utf8, i, n));
+    i += n;
   }
   return points;
 }
@@ -94,16 +111,19 @@ std::optional<std::string> NameToUtf8(std::string_view name) {
 std::string NameToUtf8Replacing(std::string_view name) {
   if (auto text = NameToUtf8(name)) return *text;
   std::size_t utf8Replaced = 0, cp932Replaced = 0;
-  std::string asUtf8 = ToUtf8Replacing("UTF-8", name, utf8Replaced);
-  std::string asCp932 = ToUtf8Replacing("CP932", name, cp932Replaced);
-  return cp932Replaced < utf8Replaced ? asCp932 : asUtf8;
+  std::string asUtf8 = Utf8Replacing(name, utf8Replaced);
+  std::optional<std::string> asCp932 = Cp932Replacing(name, cp932Replaced);
+  return asCp932 && cp932Replaced < utf8Replaced ? *asCp932 : asUtf8;
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
+  // Code page 932's first half is ASCII: no converter needed there.
+  if (IsAscii(bytes)) return std::string(bytes);
   return Convert("UTF-8", "CP932", bytes);
 }
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   auto cp932 = Convert("CP932", "UTF-8", utf8);
   if (!cp932) return std::nullopt;
   // glibc maps some characters one way only (U+2014 EM DASH becomes 0x815C, which reads back

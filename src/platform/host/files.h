@@ -38,7 +38,9 @@ bool MayCreateInFolder(const std::string& path);
 
 // The temporary file a replacement of path writes first: in the same folder, so that the final
 // rename never crosses file systems. One fixed name per file, so that the next write finds a
-// temporary file that an interrupted write left behind.
+// temporary file that an interrupted write left behind. On Linux, where something other than a
+// file (a folder, a named pipe) sits at that name, a replacement takes the next of a few more
+// names (path.1.wisplet-tmp, ...) instead, and leaves the thing alone.
 std::string TempPathFor(const std::string& path);
 
 enum class ReplaceStatus {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/host/unique_fd_posix.h"
@@ -92,6 +93,32 @@ bool TakeOverStale(const std::string& temp, int lockAttempts) {
   return unlink(temp.c_str()) == 0 || errno == ENOENT;
 }
 
+// The temporary names a replacement of path may take, in the order tried: TempPathFor(path),
+// then others where something no write can take over (a folder, a named pipe) sits at the ones
+// before it. Every writer of the file picks the same one, so that the lock and the takeover of
+// a stale temporary file work on it as on the first.
+constexpr int kTempNames = 8;
+std::string TempName(const std::string& path, int n) {
+  return n == 0 ? TempPathFor(path) : path + "." + std::to_string(n) + ".wisplet-tmp";
+}
+
+// Something at temp that is neither a file a writer left nor a link (which a write removes).
+bool Occupied(const std::string& temp) {
+  struct stat st;
+  return lstat(temp.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
+// Removes the temporary files that interrupted writes left at the names other than the one in
+// use (n), unless a live writer uses them.
+void RemoveStaleTempsBut(const std::string& path, int inUse) {
+  for (int n = 0; n < kTempNames; ++n) {
+    const std::string temp = TempName(path, n);
+    struct stat st;
+    if (n != inUse && lstat(temp.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+      TakeOverStale(temp, 1);
+  }
+}
+
 }  // namespace
 
 FileBytes ReadWholeFile(const std::string& path) {
@@ -164,7 +191,10 @@ bool MayCreateInFolder(const std::string& path) {
 std::string TempPathFor(const std::string& path) { return path + ".wisplet-tmp"; }
 
 ReplaceStatus ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string temp = TempPathFor(path);
+  int inUse = 0;
+  while (inUse < kTempNames && Occupied(TempName(path, inUse))) ++inUse;
+  if (inUse == kTempNames) return ReplaceStatus::Failed;
+  const std::string temp = TempName(path, inUse);
   struct stat old;
   const bool exists = stat(path.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return ReplaceStatus::Failed;
@@ -194,6 +224,7 @@ ReplaceStatus ReplaceFileAtomically(const std::string& path, std::string_view by
       return ReplaceStatus::Failed;
     }
     SyncFolder(path);
+    RemoveStaleTempsBut(path, inUse);
     return ReplaceStatus::Ok;
   }
   return ReplaceStatus::Failed;
@@ -214,10 +245,6 @@ bool WriteFileInPlace(const std::string& path, std::string_view bytes) {
   return fsync(fd.get()) == 0;
 }
 
-void RemoveStaleTemp(const std::string& path) {
-  const std::string temp = TempPathFor(path);
-  struct stat st;
-  if (lstat(temp.c_str(), &st) == 0) TakeOverStale(temp, 1);
-}
+void RemoveStaleTemp(const std::string& path) { RemoveStaleTempsBut(path, -1); }
 
 }  // namespace wisplet::host

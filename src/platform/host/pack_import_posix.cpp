@@ -6,8 +6,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <locale.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +21,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "platform/host/codepage.h"
 #include "platform/host/host.h"
+#include "platform/host/own_names.h"
 #include "platform/host/unique_fd_posix.h"
 
 namespace wisplet::host {
@@ -38,6 +42,17 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name in Unicode's composed form (NFC), so that "Café" spelt with a combining accent and
+// without one compare alike, as they show alike; a name that is not UTF-8 stays as it is.
+std::string Composed(const std::string& name) {
+  gchar* composed =
+      g_utf8_normalize(name.data(), static_cast<gssize>(name.size()), G_NORMALIZE_NFC);
+  if (composed == nullptr) return name;
+  std::string out(composed);
+  g_free(composed);
+  return out;
 }
 
 // Characters that make a name show as something other than it is, or that a terminal acts on:
@@ -147,7 +162,10 @@ class Reader {
   archive* Get() const { return archive_; }
   std::string Error() const {
     const char* text = archive_error_string(archive_);
-    return text != nullptr ? Shown(text) : "not a ZIP archive";
+    if (text == nullptr) return "not a ZIP archive";
+    std::string_view line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    return Shown(line);
   }
 
  private:
@@ -171,7 +189,12 @@ std::string ReadEntries(int archive, const char* options, const ImportLimits& li
   while ((r = archive_read_next_header(reader.Get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
     if (entries.size() >= limits.entries) return "it holds too many entries";
     const char* name = archive_entry_pathname(entry);
-    if (name == nullptr) return "an entry's name cannot be read";
+    if (name == nullptr) {
+      // The name is not in the form it claims (such as UTF-8): said by its place.
+      std::string which = "entry " + std::to_string(entries.size() + 1);
+      if (!entries.empty()) which += ", after " + Shown(entries.back().name);
+      return "the name of its " + which + ", cannot be read (" + reader.Error() + ")";
+    }
     if (std::strlen(name) > limits.pathBytes) return "an entry's path is too long";
     const std::string shown = Shown(name);
     if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr ||
@@ -191,6 +214,78 @@ std::string ReadEntries(int archive, const char* options, const ImportLimits& li
     entries.push_back(std::move(raw));
   }
   if (r != ARCHIVE_EOF) return "it cannot be read (" + reader.Error() + ")";
+  return {};
+}
+
+// ---- the central directory's own file kinds
+
+// libarchive reads a named pipe or a socket made on Unix as a plain file, so the kinds are read
+// here from the Unix mode each entry of the central directory keeps in its external
+// attributes. The central directory is found as libarchive finds it: the end record nearest
+// the end in the last 16 KiB, and from there the directory that the record names (at the
+// offset it gives, and right before the end record, where libarchive looks for an archive with
+// bytes before it).
+std::uint64_t Little(const unsigned char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+bool ReadAt(int fd, std::uint64_t offset, void* into, std::size_t size) {
+  return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+         pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// An error text when a directory entry at offset (for at most size bytes, and at most limit
+// entries) is made on Unix with a kind that is neither a file, a folder nor a link.
+std::string CheckDirectoryKinds(int fd, std::uint64_t offset, std::uint64_t size,
+                                std::size_t limit) {
+  const std::uint64_t end = size > UINT64_MAX - offset ? UINT64_MAX : offset + size;
+  for (std::size_t n = 0; n <= limit && offset + 46 <= end; ++n) {
+    unsigned char h[46];
+    if (!ReadAt(fd, offset, h, sizeof h) || Little(h, 4) != 0x02014b50) return {};
+    const std::size_t nameLength = Little(h + 28, 2);
+    const std::uint64_t next = offset + 46 + nameLength + Little(h + 30, 2) + Little(h + 32, 2);
+    constexpr unsigned kMadeOnUnix = 3;
+    const auto mode = static_cast<mode_t>(Little(h + 38, 4) >> 16);
+    const mode_t kind = mode & S_IFMT;
+    if (h[5] == kMadeOnUnix && kind != 0 && kind != S_IFREG && kind != S_IFDIR && kind != S_IFLNK) {
+      std::string name(nameLength, '\0');
+      if (!ReadAt(fd, offset + 46, name.data(), name.size())) name.clear();
+      return "it holds an entry that is neither a file nor a folder (" + Shown(name) + ")";
+    }
+    offset = next;
+  }
+  return {};
+}
+
+std::string CheckEntryKinds(int fd, std::size_t limit) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 22) return {};
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t tail = std::min<std::uint64_t>(16 * 1024, fileSize);
+  std::string bytes(tail, '\0');
+  if (!ReadAt(fd, fileSize - tail, bytes.data(), bytes.size())) return {};
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = tail - 22; i > 0; --i) {
+    if (Little(p + i, 4) != 0x06054b50) continue;
+    const std::uint64_t at = fileSize - tail + i;
+    std::uint64_t size = Little(p + i + 12, 4), offset = Little(p + i + 16, 4), before = at;
+    // A ZIP64 archive keeps the directory's place in a record of its own.
+    if (i >= 20 && Little(p + i - 20, 4) == 0x07064b50) {
+      unsigned char z[56];
+      const std::uint64_t record = Little(p + i - 20 + 8, 8);
+      if (ReadAt(fd, record, z, sizeof z) && Little(z, 4) == 0x06064b50) {
+        size = Little(z + 40, 8);
+        offset = Little(z + 48, 8);
+        before = record;
+      }
+    }
+    std::string error = CheckDirectoryKinds(fd, offset, size, limit);
+    if (error.empty() && before >= size && before - size != offset)
+      error = CheckDirectoryKinds(fd, before - size, size, limit);
+    return error;
+  }
   return {};
 }
 
@@ -302,17 +397,25 @@ std::string PlaceItems(std::vector<Item>& items, const std::string& archiveFolde
   return "its folders are nested too deeply";
 }
 
-// Two entries for one path, or a file where another entry needs a folder.
+// Two entries for one path (compared composed, as they show), a file where another entry needs
+// a folder, or a folder at a name the program keeps for a file of its own.
 std::string CheckUnique(const std::vector<Item>& items) {
-  std::map<std::string, bool> paths;  // path -> is a folder
+  std::map<std::string, bool> paths;  // composed path -> is a folder
+  const auto ownName = [](const std::string& path) {
+    return "it puts a folder at " + Shown(path) + ", a name the program uses for a file of its own";
+  };
   for (const Item& item : items) {
     if (item.target.empty()) continue;
-    for (std::size_t slash = item.target.find('/'); slash != std::string::npos;
-         slash = item.target.find('/', slash + 1)) {
-      const auto [at, added] = paths.emplace(item.target.substr(0, slash), true);
+    const std::string target = Composed(item.target);
+    std::size_t begin = 0;
+    for (std::size_t slash = target.find('/'); slash != std::string::npos;
+         begin = slash + 1, slash = target.find('/', begin)) {
+      if (IsOwnName(target.substr(begin, slash - begin))) return ownName(target.substr(0, slash));
+      const auto [at, added] = paths.emplace(target.substr(0, slash), true);
       if (!at->second) return "it holds " + Shown(at->first) + " as a file and as a folder";
     }
-    const auto [at, added] = paths.emplace(item.target, item.folder);
+    if (item.folder && IsOwnName(target.substr(begin))) return ownName(target);
+    const auto [at, added] = paths.emplace(target, item.folder);
     if (!added && (!item.folder || !at->second))
       return "it holds " + Shown(item.target) + " twice, or as a file and as a folder";
   }
@@ -330,14 +433,12 @@ std::string CheckClashes(const std::string& programFolder, const std::vector<std
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
       const std::string name = entry.path().filename().string();
-      present.insert(NameToUtf8(name).value_or(name));
+      present.insert(Composed(NameToUtf8(name).value_or(name)));
     }
     if (error) return "the program folder " + programFolder + " cannot be read";
   }
   for (const std::string& character : characters) {
-    if (SameNoCase(character, "WISPLET.ini"))
-      return "its folder " + Shown(character) + " would take the program settings file's name";
-    if (present.count(character) != 0)
+    if (present.count(Composed(character)) != 0)
       return "the program folder has " + Shown(character) + " already";
   }
   return {};
@@ -377,9 +478,17 @@ class DiskWriter {
   DiskWriter(const DiskWriter&) = delete;
   DiskWriter& operator=(const DiskWriter&) = delete;
   archive* Get() const { return archive_; }
+  // libarchive's text, with the system's reason where it has one ("No space left on device").
   std::string Error() const {
     const char* text = archive_error_string(archive_);
-    return text != nullptr ? Shown(text) : "cannot write";
+    std::string out = text != nullptr ? Shown(text) : "cannot write";
+    const int error = archive_errno(archive_);
+    // libarchive gives EINVAL and EILSEQ for faults of its own, with a text that says more.
+    if (error > 0 && error != EINVAL && error != EILSEQ) {
+      const std::string reason = std::strerror(error);
+      if (out.find(reason) == std::string::npos) out += ": " + reason;
+    }
+    return out;
   }
 
  private:
@@ -417,19 +526,29 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
     if (item.folder) {
       folders.insert(item.target);
     } else {
+      // An entry that declares its size is held to it; one that does not (its size follows
+      // its data) only to the whole archive's limit.
+      const bool declares = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+      const std::uint64_t declared =
+          declares ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+      std::uint64_t written = 0;
       const void* block = nullptr;
       size_t size = 0;
       la_int64_t offset = 0;
       int data;
-      while ((data = archive_read_data_block(reader.Get(), &block, &size, &offset)) == ARCHIVE_OK ||
-             data == ARCHIVE_WARN) {
+      // A warning while reading data is a damaged entry (its CRC or its sizes do not match).
+      while ((data = archive_read_data_block(reader.Get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        written += size;
         total += size;
+        if (declares && written > declared)
+          return Shown(item.target) + " unpacks to more than the " + std::to_string(declared) +
+                 " bytes it declares";
         if (total > limits.totalBytes) return "it unpacks to more than the program takes";
         if (size > 0 && archive_write_data(disk.Get(), block, size) != static_cast<la_ssize_t>(size))
           return "cannot write " + Shown(item.target) + " (" + disk.Error() + ")";
       }
       if (data != ARCHIVE_EOF)
-        return "cannot unpack " + Shown(item.target) + " (" + reader.Error() + ")";
+        return "cannot unpack " + Shown(item.target) + ", it is damaged (" + reader.Error() + ")";
     }
     if (archive_write_finish_entry(disk.Get()) < ARCHIVE_WARN)
       return "cannot write " + Shown(item.target) + " (" + disk.Error() + ")";
@@ -438,31 +557,178 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
   return {};
 }
 
-// Moves the character folders from the temporary folder into the program folder, all or none:
-// a name that appeared meanwhile puts back those already moved.
-std::string MoveIntoPlace(const std::string& temp, const std::string& programFolder,
-                          const std::vector<std::string>& characters) {
-  UniqueFd from(open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  UniqueFd to(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!from.ok() || !to.ok()) return "cannot open the program folder";
-  const auto move = [](int fromDir, int toDir, const std::string& name) {
-    if (renameat2(fromDir, name.c_str(), toDir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace rename: look, then rename.
-    struct stat st {};
-    if (fstatat(toDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-      errno = EEXIST;
-      return false;
+// ---- landing
+
+// The lock file of the program folder's imports (see ImportLock).
+constexpr const char* kImportLock = ".wisplet-import.lock";
+// The prefix of the hidden folder an import unpacks into (kOwnNames has both names).
+constexpr std::string_view kStagingPrefix = ".wisplet-import-";
+// Inside that folder: the character folders about to be renamed into the program folder, one
+// "inode name" line each, written before the first rename, so that the folders of a pack that
+// a kill cut off in the middle of its renames can be told and taken back.
+constexpr const char* kLandingRecord = ".landing";
+
+bool Flock(int fd, int how) {
+  for (;;) {
+    if (flock(fd, how) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// The program folder's import lock: every running import holds it shared, and whoever removes
+// what killed imports left holds it alone, so that a running import's folders are never taken
+// for stale. The kernel lets go of a killed holder's lock. Its file goes when the last holder
+// lets go; a holder checks that it locked the file named now, not one removed meanwhile.
+class ImportLock {
+ public:
+  explicit ImportLock(int programDir) : dir_(programDir) {}
+  ~ImportLock() { Release(); }
+  ImportLock(const ImportLock&) = delete;
+  ImportLock& operator=(const ImportLock&) = delete;
+
+  // how: LOCK_SH or LOCK_EX, with LOCK_NB not to wait. False when it cannot be had, also on a
+  // file system without locks.
+  bool Take(int how) {
+    Release();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fd_ = openat(dir_, kImportLock, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                   0644);
+      if (fd_ < 0) return false;
+      if (!Flock(fd_, how)) break;
+      if (Named()) return true;
+      Close();
     }
-    return renameat(fromDir, name.c_str(), toDir, name.c_str()) == 0;
-  };
+    Close();
+    return false;
+  }
+
+  void Release() {
+    if (fd_ < 0) return;
+    if (Flock(fd_, LOCK_EX | LOCK_NB) && Named()) unlinkat(dir_, kImportLock, 0);
+    Close();
+  }
+
+ private:
+  bool Named() const {
+    struct stat held {}, named {};
+    return fstat(fd_, &held) == 0 &&
+           fstatat(dir_, kImportLock, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  int dir_;
+  int fd_ = -1;
+};
+
+// The names in the program folder that an import's work folder may have.
+std::vector<std::string> StagingNames(const std::string& programFolder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(programFolder, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with(kStagingPrefix)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// Renames name from one folder to another where the other has no such name yet.
+bool MoveFolder(int fromDir, int toDir, const std::string& name) {
+  if (renameat2(fromDir, name.c_str(), toDir, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: look, then rename.
+  struct stat st {};
+  if (fstatat(toDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    errno = EEXIST;
+    return false;
+  }
+  return renameat(fromDir, name.c_str(), toDir, name.c_str()) == 0;
+}
+
+// The folders of a pack whose landing was cut off go back into its staging folder, to go with
+// it; a pack that had landed whole stays.
+void TakeBackPartLanding(int programDir, int staging) {
+  UniqueFd record(openat(staging, kLandingRecord, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat folder {};
+  if (!record.ok() || fstat(staging, &folder) != 0) return;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(record.get(), buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  std::istringstream lines(text);
+  std::vector<std::string> landed;
+  std::size_t planned = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    ++planned;
+    const std::string name = line.substr(space + 1);
+    struct stat st {};
+    // The same folder, not one the user made under the name since.
+    if (fstatat(programDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev == folder.st_dev && std::to_string(st.st_ino) == line.substr(0, space))
+      landed.push_back(name);
+  }
+  if (landed.size() == planned) return;
+  for (const std::string& name : landed)
+    MoveFolder(programDir, staging, name);
+}
+
+// Removes the staging folders of imports that are no longer running. programDir's lock is held
+// alone.
+void RemoveStaleStaging(int programDir, const std::string& programFolder) {
+  for (const std::string& name : StagingNames(programFolder)) {
+    struct stat st {};
+    if (fstatat(programDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    {
+      UniqueFd staging(
+          openat(programDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (staging.ok()) TakeBackPartLanding(programDir, staging.get());
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(programFolder + "/" + name, ignored);
+  }
+}
+
+// Moves the character folders from the temporary folder into the program folder, all or none:
+// a name that appeared meanwhile puts back those already moved, and a kill in the middle leaves
+// the landing record by which the next import or start takes them back.
+std::string MoveIntoPlace(int from, int to, const std::vector<std::string>& characters) {
+  if (characters.size() > 1) {
+    std::string record;
+    for (const std::string& name : characters) {
+      struct stat st {};
+      if (fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const std::string why = std::strerror(errno);
+        return "cannot find the unpacked " + Shown(name) + ": " + why;
+      }
+      record += std::to_string(st.st_ino) + " " + name + "\n";
+    }
+    UniqueFd file(openat(from, kLandingRecord, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!file.ok() ||
+        write(file.get(), record.data(), record.size()) != static_cast<ssize_t>(record.size()) ||
+        fsync(file.get()) != 0)
+      return std::string("cannot write into the program folder: ") + std::strerror(errno);
+  }
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    if (move(from.get(), to.get(), characters[i])) continue;
+    if (MoveFolder(from, to, characters[i])) continue;
     const std::string why = std::strerror(errno);
-    for (std::size_t k = 0; k < i; ++k) move(to.get(), from.get(), characters[k]);
+    for (std::size_t k = 0; k < i; ++k) MoveFolder(to, from, characters[k]);
     return "cannot move " + Shown(characters[i]) + " into the program folder: " + why;
   }
+  fsync(to);
   return {};
+}
+
+// Why a path cannot be opened, in words for the message.
+std::string OpenFailure(int error) {
+  switch (error) {
+    case ENOENT: return "there is no such file";
+    case ENAMETOOLONG: return "its path is too long for the system";
+    default: return std::strerror(error);
+  }
 }
 
 // The archive's file name without its extension, as text.
@@ -480,14 +746,28 @@ std::string ArchiveFolderName(const std::string& archive, const ImportLimits& li
 
 }  // namespace
 
+void RemoveStaleImports(const std::string& programFolder) {
+  UniqueFd programDir(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!programDir.ok()) return;
+  // Only where a killed import can have left something, so that a start writes no lock file.
+  if (StagingNames(programFolder).empty()) return;
+  ImportLock lock(programDir.get());
+  if (lock.Take(LOCK_EX | LOCK_NB)) RemoveStaleStaging(programDir.get(), programFolder);
+}
+
 ImportResult ImportPack(const std::string& archive, const std::string& programFolder,
                         const std::string& framePattern, const ImportLimits& limits) {
   ImportResult result;
   // Every reading goes to the one file opened here, whatever happens to its name meanwhile.
   UniqueFd file(open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
-  if (!file.ok() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    result.error = "it is not a file that can be read";
+  if (!file.ok() || fstat(file.get(), &st) != 0) {
+    result.error = OpenFailure(errno);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.error =
+        S_ISDIR(st.st_mode) ? "it is a folder, not a ZIP archive" : "it is not a plain file";
     return result;
   }
   Utf8Locale locale;
@@ -498,6 +778,7 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
   std::vector<RawEntry> entries;
   std::vector<std::string> names;
   result.error = ReadEntries(file.get(), nullptr, limits, entries);
+  if (result.error.empty()) result.error = CheckEntryKinds(file.get(), limits.entries);
   if (result.error.empty()) result.error = DecodeNames(file.get(), limits, entries, names);
   if (!result.error.empty()) return result;
 
@@ -520,21 +801,43 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
   Plan plan;
   result.error = PlaceItems(items, ArchiveFolderName(archive, limits), framePattern, limits, plan);
   if (result.error.empty()) result.error = CheckUnique(items);
+  // A clash refuses the pack with nothing written, the lock file's coming and going included,
+  // unless a killed import may have left the folders it clashes with.
   if (result.error.empty()) result.error = CheckClashes(programFolder, plan.characters);
+  if (!result.error.empty() && StagingNames(programFolder).empty()) return result;
+
+  UniqueFd programDir(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!programDir.ok()) {
+    const std::string why = OpenFailure(errno);
+    result.error = "cannot open the program folder " + Shown(programFolder) + ": " + why;
+    return result;
+  }
+  // What killed imports left goes first (and then the clashes are looked for again: a pack
+  // that had landed in part clashes no more), unless another import is running; then this one
+  // holds the lock shared until its folders have landed. Where the folder has no locks, no import
+  // can tell what is stale, and nothing is removed.
+  ImportLock lock(programDir.get());
+  if (lock.Take(LOCK_EX | LOCK_NB)) RemoveStaleStaging(programDir.get(), programFolder);
+  lock.Take(LOCK_SH);
+  result.error = CheckClashes(programFolder, plan.characters);
   if (!result.error.empty()) return result;
 
-  std::string temp = programFolder + "/.wisplet-import-XXXXXX";
+  std::string temp = programFolder + "/" + std::string(kStagingPrefix) + "XXXXXX";
   if (mkdtemp(temp.data()) == nullptr) {
-    result.error = "cannot write into the program folder " + programFolder + ": " +
-                   std::strerror(errno);
+    const std::string why = OpenFailure(errno);
+    result.error = "cannot write into the program folder " + Shown(programFolder) + ": " + why;
     return result;
   }
   {
     WorkingFolder inside(temp);
     result.error = inside.Ok() ? Unpack(file.get(), entries, items, limits)
-                               : "cannot enter the temporary folder " + temp;
+                               : "cannot enter the temporary folder " + Shown(temp);
   }
-  if (result.error.empty()) result.error = MoveIntoPlace(temp, programFolder, plan.characters);
+  if (result.error.empty()) {
+    UniqueFd staging(open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    result.error = staging.ok() ? MoveIntoPlace(staging.get(), programDir.get(), plan.characters)
+                                : "cannot open the temporary folder " + Shown(temp);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(temp, ignored);
   if (!result.error.empty()) return result;

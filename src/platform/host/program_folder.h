@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/file_lock_posix.h"
+
 namespace wisplet::host {
 
 // The read-only data an installed copy ships beside its executable, found from the
@@ -26,6 +28,13 @@ std::optional<std::string> UserProgramFolder();
 // been made, so that one the user deleted is not made again. The program core never reads it.
 inline constexpr const char* kShippedSection = "Shipped";
 
+// The lock that every command setting the per-user folder up holds while it does (an import
+// holds it until its folders have landed too), so that two never make the same shipped folder,
+// link or record at once. Its file lies beside the folder (in $XDG_DATA_HOME: ".wisplet-setup.lock"
+// beside "wisplet"), so that it exists before the folder does; the folders above are made where
+// missing. Waits while another command holds it.
+FileLock LockUserFolderSetup(const std::string& folder);
+
 struct PreparedFolder {
   bool usable = false;                // the folder is there (made now or before) and a folder
   std::string error;                  // why not, when it is not usable
@@ -39,7 +48,7 @@ struct PreparedFolder {
 // follow the installed files at every call (new files linked, dropped ones unlinked, links into
 // another place of the install moved). What the user made or changed is never touched: a folder
 // of a shipped name without any link of ours, a file where a folder would be, a file or a link of
-// the user's own in place of one of ours.
+// the user's own in place of one of ours. The caller holds LockUserFolderSetup's lock.
 PreparedFolder PrepareUserFolder(const std::string& folder, const std::string& sharedCharacters);
 
 }  // namespace wisplet::host

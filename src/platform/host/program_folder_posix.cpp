@@ -133,7 +133,8 @@ LinkUpdate UpdateLinks(int dir, const std::string& character, const std::string&
     } else if (errno != ENOENT) {
       continue;
     }
-    if (PlaceLink(dir, name, target, replace)) {
+    if (PlaceLink(dir, name, target, replace) ||
+        (errno == EEXIST && LinkTarget(dir, name) == target)) {  // linked meanwhile
       ++update.linked;
     } else {
       ++update.failed;
@@ -159,6 +160,24 @@ void RemoveMadeFolder(int root, int dir, const std::string& character) {
   unlinkat(root, character.c_str(), AT_REMOVEDIR);
 }
 
+// Fills the shipped character folder just made in root with its links and records it; takes it
+// away again when any link fails.
+void MakeShippedFolder(int root, const std::string& character, const std::string& sharedFolder,
+                       const std::string& shown, const std::string& settings,
+                       PreparedFolder& result) {
+  UniqueFd dir(openat(root, character.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const LinkUpdate update =
+      dir.ok() ? UpdateLinks(dir.get(), character, sharedFolder, shown, result.warnings)
+               : LinkUpdate{0, 1};
+  if (update.failed > 0 || update.linked == 0) {
+    RemoveMadeFolder(root, dir.get(), character);
+    if (update.failed == 0) result.warnings.push_back(sharedFolder + " holds no file");
+    return;
+  }
+  IniWrite(settings, kShippedSection, character, kMadeValue);
+  result.made.push_back(character);
+}
+
 }  // namespace
 
 std::string SharedDataFolder(const std::string& executableFolder) {
@@ -181,6 +200,13 @@ std::optional<std::string> UserProgramFolder() {
   return Join(*data, "wisplet");
 }
 
+FileLock LockUserFolderSetup(const std::string& folder) {
+  const std::string parent = ParentFolder(folder);
+  MakeFolders(parent);  // where it cannot be made, taking the lock says why
+  const std::string name = folder.substr(folder.find_last_of('/') + 1);
+  return FileLock::Take(Join(parent, "." + name + "-setup.lock"), FileLock::Wait::Yes);
+}
+
 PreparedFolder PrepareUserFolder(const std::string& folder, const std::string& sharedCharacters) {
   PreparedFolder result;
   if (std::string error = MakeFolders(folder); !error.empty()) {
@@ -201,23 +227,16 @@ PreparedFolder PrepareUserFolder(const std::string& folder, const std::string& s
     struct stat st {};
     if (fstatat(root.get(), character.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT || recorded) continue;  // a folder the user deleted stays deleted
-      if (mkdirat(root.get(), character.c_str(), 0755) != 0) {
+      if (mkdirat(root.get(), character.c_str(), 0755) == 0) {
+        MakeShippedFolder(root.get(), character, sharedFolder, shown, settings, result);
+        continue;
+      }
+      // Made meanwhile by a command that set the folder up without the lock: it is taken as
+      // any folder found there.
+      if (errno != EEXIST || fstatat(root.get(), character.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         result.warnings.push_back("cannot make " + shown + ": " + std::strerror(errno));
         continue;
       }
-      UniqueFd dir(openat(root.get(), character.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      const LinkUpdate update =
-          dir.ok() ? UpdateLinks(dir.get(), character, sharedFolder, shown, result.warnings)
-                   : LinkUpdate{0, 1};
-      if (update.failed > 0 || update.linked == 0) {
-        RemoveMadeFolder(root.get(), dir.get(), character);
-        if (update.failed == 0) result.warnings.push_back(sharedFolder + " holds no file");
-        continue;
-      }
-      IniWrite(settings, kShippedSection, character, kMadeValue);
-      result.made.push_back(character);
-      continue;
     }
     if (!S_ISDIR(st.st_mode)) continue;  // a file or a link of the user's in its place
     UniqueFd dir(

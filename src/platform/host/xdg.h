@@ -20,6 +20,11 @@ std::optional<std::string> HomeFolder();
 std::optional<std::string> DataHome();
 std::optional<std::string> ConfigHome();
 
+// Why the base folder of an XDG variable ("XDG_CONFIG_HOME") cannot be used: it would lie in a
+// home that is no folder (a HOME naming nothing, as in a service's environment), and a home is
+// never made. Empty when the variable names the base folder or the home is a folder.
+std::string MissingHome(const char* variable);
+
 // Makes folder and every missing folder above it, new ones readable by the user alone as the
 // desktops make their base folders. An error text, empty on success.
 std::string MakeFolders(const std::string& folder);

@@ -57,6 +57,15 @@ std::optional<std::string> ConfigHome() {
                        "/.config");
 }
 
+std::string MissingHome(const char* variable) {
+  if (IsAbsolute(std::getenv(variable))) return {};
+  const std::optional<std::string> home = HomeFolder();
+  struct stat st {};
+  if (!home || (stat(home->c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return {};
+  return "the home folder " + *home + " does not exist: set HOME to your home folder, or " +
+         variable;
+}
+
 std::string MakeFolders(const std::string& folder) {
   for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
     const std::string part = folder.substr(0, end);

@@ -13,6 +13,7 @@
 
 #include "assets/builtin_pictures.h"
 #include "platform/host/host.h"
+#include "platform/host/terminal.h"
 
 namespace wisplet::platform::wayland {
 
@@ -174,22 +175,24 @@ int WaylandPlatform::RunEventLoop() {
   for (;;) Pass(-1);
 }
 
-void WaylandPlatform::EndProgram() {
+void WaylandPlatform::EndProgram(int exitStatus) {
   Flush();
   std::fflush(nullptr);
-  ::_exit(0);
+  ::_exit(exitStatus);
 }
+
+void WaylandPlatform::ReportProblem(const std::string& line) { host::Complain(line); }
 
 // ---- the menu, the message boxes and the version dialog: not yet on this backend
 
 std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>&) {
-  std::fputs("wisplet: the menu is not available on the wayland backend yet\n", stderr);
+  host::Complain("the menu is not available on the wayland backend yet");
   return std::nullopt;
 }
 
 void WaylandPlatform::ShowMessage(const std::string& title, const std::string& text, MessageIcon) {
-  std::fprintf(stderr, "wisplet: %s: %s (message boxes are not available on the wayland backend yet)\n",
-               title.c_str(), text.c_str());
+  host::Complain(host::OneLine(title + ": " + text) +
+                 " (message boxes are not available on the wayland backend yet)");
 }
 
 namespace {
@@ -205,7 +208,7 @@ class UnavailableDialog final : public Dialog {
   void SetLeft(float) override {}
   void SetTop(float) override {}
   void ShowModal() override {
-    std::fputs("wisplet: the version dialog is not available on the wayland backend yet\n", stderr);
+    host::Complain("the version dialog is not available on the wayland backend yet");
   }
 
  private:

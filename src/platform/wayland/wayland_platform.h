@@ -66,7 +66,8 @@ class WaylandPlatform final : public Platform, private PointerListener {
 
   void DoEvents() override { Pass(0); }
   int RunEventLoop() override;
-  [[noreturn]] void EndProgram() override;
+  [[noreturn]] void EndProgram(int exitStatus) override;
+  void ReportProblem(const std::string& line) override;
 
   std::optional<int> PopupMenu(const std::vector<MenuEntry>& entries) override;
   void ShowMessage(const std::string& title, const std::string& text,

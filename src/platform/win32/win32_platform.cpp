@@ -459,7 +459,7 @@ int Win32Platform::RunEventLoop() {
   }
 }
 
-void Win32Platform::EndProgram() { ExitProcess(0); }
+void Win32Platform::EndProgram(int exitStatus) { ExitProcess(static_cast<UINT>(exitStatus)); }
 
 // ---- menus, message boxes, the dialog
 

@@ -52,7 +52,8 @@ class Win32Platform : public platform::Platform {
 
   void DoEvents() override;
   int RunEventLoop() override;
-  [[noreturn]] void EndProgram() override;
+  using platform::Platform::EndProgram;
+  [[noreturn]] void EndProgram(int exitStatus) override;
 
   std::optional<int> PopupMenu(const std::vector<platform::MenuEntry>& entries) override;
   void ShowMessage(const std::string& title, const std::string& text,

@@ -11,15 +11,17 @@
 #include "core/program.h"
 #include "platform/host/autostart.h"
 #include "platform/host/host.h"
+#include "platform/host/linux_start.h"
 #include "platform/host/pack_import.h"
 #include "platform/host/program_folder.h"
+#include "platform/host/terminal.h"
 #include "platform/host/xdg.h"
 
 namespace wisplet::platform::x11 {
 namespace {
 
-void Say(const std::string& text) { std::printf("wisplet: %s\n", text.c_str()); }
-void Complain(const std::string& text) { std::fprintf(stderr, "wisplet: %s\n", text.c_str()); }
+using host::Complain;
+using host::Say;
 
 // --folder's folder as an absolute path without a trailing separator, or nullopt (after a
 // line on stderr) when it names no folder.
@@ -36,9 +38,12 @@ std::optional<std::string> NamedFolder(const std::string& folder) {
 }
 
 int Import(const CommandLine& line) {
-  const std::optional<std::string> folder = ChooseProgramFolder(line);
-  if (!folder) return 1;
-  const host::ImportResult result = host::ImportPack(line.pack, *folder, kFramePattern);
+  // The set-up lock stays held until the pack has landed: a start setting the folder up meanwhile
+  // makes no shipped folder under the import's feet.
+  const std::optional<ChosenFolder> chosen = ChooseProgramFolder(line);
+  if (!chosen) return 1;
+  const std::string& folder = chosen->path;
+  const host::ImportResult result = host::ImportPack(line.pack, folder, kFramePattern);
   if (!result.ok) {
     Complain("cannot import " + line.pack + ": " + result.error + "; nothing was written");
     return 1;
@@ -46,7 +51,7 @@ int Import(const CommandLine& line) {
   std::string names;
   for (const std::string& name : result.made) names += (names.empty() ? "" : ", ") + name;
   Say(std::string(result.made.size() == 1 ? "made the character folder " : "made the character folders ") +
-      names + " in " + *folder + " (the menu lists new folders from the next start)");
+      names + " in " + folder + " (the menu lists new folders from the next start)");
   for (const std::string& left : result.left) Say("left out " + left);
   return 0;
 }
@@ -55,6 +60,11 @@ int Autostart(const CommandLine& line) {
   const std::optional<std::string> config = host::ConfigHome();
   if (!config) {
     Complain("no home folder is known: set HOME or XDG_CONFIG_HOME");
+    return 1;
+  }
+  if (const std::string missing = host::MissingHome("XDG_CONFIG_HOME");
+      line.autostartOn && !missing.empty()) {
+    Complain("cannot add the autostart entry: " + missing);
     return 1;
   }
   std::string folder;
@@ -95,27 +105,34 @@ bool CheckDisplay(const CommandLine& line) {
   if (!line.display.empty()) setenv("DISPLAY", line.display.c_str(), 1);
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
-    Complain("cannot open the X display: DISPLAY is not set; on Wayland, XWayland is needed");
+    Complain(host::CannotOpenDisplayLine(""));
     return false;
   }
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   const bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
   xcb_disconnect(c);
-  if (!ok)
-    Complain(std::string("cannot open the X display ") + display +
-             "; on Wayland, XWayland is needed");
+  if (!ok) Complain(host::CannotOpenDisplayLine(display));
   return ok;
 }
 
-std::optional<std::string> ChooseProgramFolder(const CommandLine& line) {
-  if (!line.folder.empty()) return NamedFolder(line.folder);
+std::optional<ChosenFolder> ChooseProgramFolder(const CommandLine& line) {
+  if (!line.folder.empty()) {
+    std::optional<std::string> named = NamedFolder(line.folder);
+    if (!named) return std::nullopt;
+    return ChosenFolder{std::move(*named), {}};
+  }
   const std::string executableFolder = host::ExecutableFolder();
-  if (!host::IsInstalledCopy(executableFolder)) return executableFolder;
-  const std::optional<std::string> folder = host::UserProgramFolder();
+  if (!host::IsInstalledCopy(executableFolder)) return ChosenFolder{executableFolder, {}};
+  std::optional<std::string> folder = host::UserProgramFolder();
   if (!folder) {
     Complain("no home folder is known: set HOME or XDG_DATA_HOME, or use --folder DIR");
     return std::nullopt;
   }
+  host::FileLock setupLock = host::LockUserFolderSetup(*folder);
+  // Without it the set-up goes on as well as it can: a second command setting the folder up at
+  // the same moment is rare, and being unable to start at all would be worse.
+  if (setupLock.status() != host::FileLock::Status::Held)
+    Complain("setting up " + *folder + " without its lock: " + setupLock.reason());
   const host::PreparedFolder prepared =
       host::PrepareUserFolder(*folder, host::SharedCharactersFolder(executableFolder));
   for (const std::string& warning : prepared.warnings) Complain(warning);
@@ -124,7 +141,7 @@ std::optional<std::string> ChooseProgramFolder(const CommandLine& line) {
              "; use --folder DIR to choose another");
     return std::nullopt;
   }
-  return folder;
+  return ChosenFolder{std::move(*folder), std::move(setupLock)};
 }
 
 }  // namespace wisplet::platform::x11

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/file_lock_posix.h"
 #include "platform/x11/command_line.h"
 
 namespace wisplet::platform::x11 {
@@ -19,8 +20,13 @@ std::optional<int> RunCommandWithoutDisplay(const CommandLine& line);
 bool CheckDisplay(const CommandLine& line);
 
 // The program folder of this run: --folder's, else for an installed copy the per-user folder
-// (made and brought up to date), else the executable's folder. nullopt, after a line on stderr,
-// when there is none to use.
-std::optional<std::string> ChooseProgramFolder(const CommandLine& line);
+// (made and brought up to date), else the executable's folder; and for the per-user folder the
+// lock of its set-up, held from before the set-up began (the caller keeps it as long as it
+// changes the folder's contents). nullopt, after a line on stderr, when there is none to use.
+struct ChosenFolder {
+  std::string path;
+  host::FileLock setupLock;  // held only for an installed copy's per-user folder
+};
+std::optional<ChosenFolder> ChooseProgramFolder(const CommandLine& line);
 
 }  // namespace wisplet::platform::x11

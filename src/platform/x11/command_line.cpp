@@ -67,6 +67,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (name == "--import") {
       if (auto v = takeValue()) {
         if (v->empty()) fail("--import needs an archive");
+        if (!line.pack.empty()) fail("--import takes one archive; import each on its own");
         line.pack = *v;
         setCommand(Action::Import);
       }

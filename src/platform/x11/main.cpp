@@ -5,6 +5,9 @@
 
 #include "core/desktop_settings.h"
 #include "core/program.h"
+#include "platform/host/exit_status.h"
+#include "platform/host/linux_start.h"
+#include "platform/host/pack_import.h"
 #include "platform/x11/before_qt.h"
 #include "platform/x11/command_line.h"
 #include "platform/x11/x11_platform.h"
@@ -15,9 +18,20 @@ int main(int argc, char** argv) {
   // that need no display run without one.
   const x11::CommandLine line = x11::ParseCommandLine({argv + 1, argv + argc});
   if (const std::optional<int> status = x11::RunCommandWithoutDisplay(line)) return *status;
-  if (!x11::CheckDisplay(line)) return 1;
-  const std::optional<std::string> folder = x11::ChooseProgramFolder(line);
-  if (!folder) return 1;
+  // One copy per program folder: only the mascot's run takes the lock, every other action has
+  // been carried out above. It is taken before the display is opened, so that a second copy
+  // ends at once, display or none; and under the set-up lock, so that the copy that set the
+  // folder up is the one that runs.
+  std::optional<x11::ChosenFolder> chosen = x11::ChooseProgramFolder(line);
+  if (!chosen) return wisplet::host::kExitFailed;
+  wisplet::host::InstanceLock runLock;
+  if (const std::optional<int> status = wisplet::host::TakeRunLock(chosen->path, runLock))
+    return *status;
+  chosen->setupLock.Release();
+  // What an import killed midway left there; only a running copy may look, and this is it.
+  wisplet::host::RemoveStaleImports(chosen->path);
+  if (!x11::CheckDisplay(line)) return wisplet::host::kExitFailed;
+  const std::string& folder = chosen->path;
 
   // Wayland lets no client place its windows: the program goes through XWayland.
   if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
@@ -25,7 +39,7 @@ int main(int argc, char** argv) {
   // the backend draws the characters and the badge at the scale that DPI calls for.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  x11::X11Platform platform(wisplet::ReadDesktopSettings(*folder), *folder);
+  x11::X11Platform platform(wisplet::ReadDesktopSettings(folder), folder);
   wisplet::Program program(platform);
   program.Start();
   return platform.RunEventLoop();

@@ -1,8 +1,10 @@
-// Full-screen programs in front: the active window's state and place are followed as events,
-// and while one covers the primary monitor the characters step aside (hidden, their timers
-// held), to come back as they were when it leaves.
+// Full-screen programs in front: the active window's state and place are followed as events
+// (its state, while aside, by a look once a second), and while one covers the primary monitor
+// the characters step aside (hidden, their timers held), to come back as they were when it
+// leaves.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -12,7 +14,6 @@ namespace wisplet::platform::x11 {
 
 void X11Platform::FollowActiveWindow() {
   activeStale_ = false;
-  xcb_connection_t* c = connection_->Raw();
   const Atoms& a = connection_->Atom();
   // With "FullScreen=Show" a full-screen window is an ordinary one: nothing to follow.
   xcb_window_t active = 0;
@@ -24,19 +25,41 @@ void X11Platform::FollowActiveWindow() {
   if (active != activeWindow_) {
     // Told of its state and its place from now on, before they are read below, so that no
     // change falls between the reading and the events.
-    const auto watch = [&](xcb_window_t w, std::uint32_t events) {
-      if (std::find(watchedPanels_.begin(), watchedPanels_.end(), w) != watchedPanels_.end())
-        events |= XCB_EVENT_MASK_PROPERTY_CHANGE;
-      xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &events);
-    };
-    if (activeWindow_ != 0 && byNative_.count(activeWindow_) == 0) watch(activeWindow_, 0);
+    SelectEvents(activeWindow_, 0);
     activeWindow_ = active;
-    if (active != 0 && byNative_.count(active) == 0)
-      watch(active, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    SelectEvents(active, ActiveWindowEvents());
   }
   const bool inFront = FullScreenInFront();
   if (inFront && !aside_) StepAside();
   if (!inFront && aside_) ComeBack();
+}
+
+std::uint32_t X11Platform::ActiveWindowEvents() const {
+  // A full-screen window in front may change its properties many times a second (a game
+  // showing its frame rate in its title), and X cannot select one property: while the
+  // characters stand aside, its state is looked at once a second instead (PollAside).
+  return aside_ ? XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                : XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+}
+
+void X11Platform::SelectEvents(xcb_window_t window, std::uint32_t events) {
+  // The root's events tell of the whole desktop, and our own windows' are our own: a window
+  // manager that names the root as the active window changes neither.
+  if (window == 0 || window == connection_->Root() || byNative_.count(window) != 0) return;
+  if (std::find(watchedPanels_.begin(), watchedPanels_.end(), window) != watchedPanels_.end())
+    events |= XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(connection_->Raw(), window, XCB_CW_EVENT_MASK, &events);
+}
+
+void X11Platform::PollAside() {
+  if (!aside_) return;
+  // One request a second: its place and the active window still come as events, so only a
+  // state without full screen is news, and then everything is looked at again.
+  const std::vector<std::uint32_t> state = connection_->ReadCardinals(
+      activeWindow_, connection_->Atom()._NET_WM_STATE, XCB_ATOM_ATOM);
+  if (std::find(state.begin(), state.end(), connection_->Atom()._NET_WM_STATE_FULLSCREEN) ==
+      state.end())
+    FollowActiveWindow();
 }
 
 bool X11Platform::FullScreenInFront() {
@@ -74,6 +97,8 @@ void X11Platform::StepAside() {
   timers_.Hold(true, now);
   timers_.Set(coverCheckTimer_, 0, false, now);
   timers_.Set(coverSoonTimer_, 0, false, now);
+  SelectEvents(activeWindow_, ActiveWindowEvents());
+  timers_.Set(asidePollTimer_, kAsidePollMs, true, now);
   // A drag cannot go on with its window gone: it ends where the window stands.
   if (move_) EndMove(false, 0, 0);
   if (modalDepth_ > 0) ArmQtTimer();
@@ -94,6 +119,10 @@ void X11Platform::ComeBack() {
     xcb_map_window(c, w->xid);
   }
   const std::int64_t now = TimerTable::NowNs();
+  timers_.Set(asidePollTimer_, 0, false, now);
+  // Its state is followed as events again; a change since the last look is looked for once.
+  SelectEvents(activeWindow_, ActiveWindowEvents());
+  activeStale_ = true;
   timers_.Hold(false, now);
   if (!topmostOrder_.empty()) {
     timers_.Set(coverCheckTimer_, kCoverCheckMs, true, now);

@@ -12,13 +12,11 @@ void X11Platform::RefreshLayout() {
   const MonitorLayout next = ChooseLayout(layoutSource_.Read());
 
   // The panels' struts shape the work area: their changes are watched as they come.
-  xcb_connection_t* c = connection_->Raw();
   for (const xcb_window_t panel : layoutSource_.Panels()) {
     if (panel == activeWindow_ ||
         std::find(watchedPanels_.begin(), watchedPanels_.end(), panel) != watchedPanels_.end())
       continue;
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, panel, XCB_CW_EVENT_MASK, &events);
+    SelectEvents(panel, XCB_EVENT_MASK_PROPERTY_CHANGE);
   }
   watchedPanels_ = layoutSource_.Panels();
 

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "platform/host/host.h"
+#include "platform/host/terminal.h"
 #include "platform/x11/x11_picture.h"
 
 namespace wisplet::platform::x11 {
@@ -57,10 +58,14 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
   xcb_connection_t* c = connection_->Raw();
   // On a high-DPI screen the program sees the screen of a 96-DPI desktop, each of its pixels
   // drawn as scale x scale device pixels; at scale 1 it sees the device pixels themselves.
+  // Below 96 DPI the program still sees a 96-DPI screen, as on Windows, which reports no
+  // less: at fewer pixels to the twip its windows would come out smaller than the shapes cut
+  // for them in pixels. Qt's text still follows the desktop's own DPI.
   const double dpi = LogicalDpi(*connection_);
   deviceTwipsPerPixel_ = static_cast<float>(1440.0 / dpi);
   mapping_.scale = ChooseDrawingScale(settings_, dpi);
-  twipsPerPixel_ = mapping_.scale >= 2 ? 15.0f : deviceTwipsPerPixel_;
+  twipsPerPixel_ =
+      mapping_.scale >= 2 ? 15.0f : static_cast<float>(1440.0 / std::max(dpi, 96.0));
 
   // The root tells us of resolution and monitor changes (its own configure, RandR's notices),
   // of the work area, the active window and the window manager's stacking of its clients.
@@ -83,6 +88,7 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
     timers_.Set(id, 0, false, TimerTable::NowNs());
     CheckCover();
   });
+  asidePollTimer_ = timers_.Create([this](int) { PollAside(); });
 
   // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
   qputenv("RESOURCE_NAME", "wisplet");
@@ -508,11 +514,13 @@ int X11Platform::RunEventLoop() {
   for (;;) Pass(-1);
 }
 
-void X11Platform::EndProgram() {
+void X11Platform::EndProgram(int exitStatus) {
   Flush();
   std::fflush(nullptr);
-  ::_exit(0);
+  ::_exit(exitStatus);
 }
+
+void X11Platform::ReportProblem(const std::string& line) { host::Complain(line); }
 
 // ---- pictures
 

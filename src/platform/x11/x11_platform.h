@@ -69,7 +69,9 @@ class X11Platform final : public Platform {
 
   void DoEvents() override;
   int RunEventLoop() override;
-  [[noreturn]] void EndProgram() override;
+  using Platform::EndProgram;
+  [[noreturn]] void EndProgram(int exitStatus) override;
+  void ReportProblem(const std::string& line) override;
 
   std::optional<int> PopupMenu(const std::vector<MenuEntry>& entries) override;
   void ShowMessage(const std::string& title, const std::string& text,
@@ -187,6 +189,14 @@ class X11Platform final : public Platform {
   // comes back when the answer changes.
   void FollowActiveWindow();
   bool FullScreenInFront();
+  // What we are told of the active window: its state and its place; while the characters
+  // are aside, its place only.
+  std::uint32_t ActiveWindowEvents() const;
+  // Selects events on another program's window (a panel's struts always among them); never
+  // on the root or on one of ours.
+  void SelectEvents(xcb_window_t window, std::uint32_t events);
+  // Aside: the look, once a second, at whether the full-screen window is still in front.
+  void PollAside();
   void StepAside();
   void ComeBack();
   // Fires the due timers; inside Qt's loop, arms Qt's timer for the next one.
@@ -228,6 +238,8 @@ class X11Platform final : public Platform {
   std::int64_t lastCoverCheckNs_ = 0;
   static constexpr std::int64_t kCoverGapNs = 40'000'000;
   static constexpr int kCoverCheckMs = 1000;
+  int asidePollTimer_ = 0;
+  static constexpr int kAsidePollMs = 1000;
   void CheckCoverSoon();
   void CheckCover();
   // The top-level windows looked into, and the client found in each (the window itself where
