@@ -3,6 +3,7 @@
 #include "session.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -74,7 +75,10 @@ class KwinSession final : public Session {
     }
     {
       std::ofstream start(folder_ / "start.sh");
-      start << "#!/bin/sh\n" << WriteEnv(folder_) << "\nexec sleep 100000\n";
+      // KWin ends when its start command does, and starts it apart from its own processes:
+      // the command tells where it stands, so that the session's end ends it too.
+      start << "#!/bin/sh\n" << WriteEnv(folder_) << "\necho $$ > " << (folder_ / "start.pid").string()
+            << "\nexec sleep 100000\n";
     }
     fs::permissions(folder_ / "start.sh", fs::perms::owner_all | fs::perms::others_read |
                                               fs::perms::others_exec);
@@ -150,6 +154,12 @@ void Session::Launch(const std::vector<std::string>& command, const std::vector<
 void Session::End() {
   if (compositor_ > 0) testsupport::Stop(compositor_);
   compositor_ = -1;
+  // What the compositor started outside its process group.
+  std::ifstream pidFile(folder_ / "start.pid");
+  pid_t stray = 0;
+  if (pidFile >> stray && stray > 1) kill(stray, SIGTERM);
+  std::error_code ignored;
+  fs::remove(folder_ / "start.pid", ignored);
 }
 
 std::vector<std::string> Session::AsUser(const std::vector<std::string>& environment) const {
