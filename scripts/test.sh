@@ -13,9 +13,10 @@ step() { printf '\n==== %s\n' "$*"; }
 # Every build folder here is this command's own and every option is given, so that what the
 # start command (or an earlier run with other options) configured never decides what is built.
 linux="$root/build/linux"
+# The x11 program and, beside it, the wayland backend with its tests on headless sway and KWin.
 build_linux() {
   cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWISPLET_DESKTOP_BACKEND=x11 -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF -DWISPLET_FUZZ=OFF \
+    -DWISPLET_DESKTOP_BACKEND=x11+wayland -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF -DWISPLET_FUZZ=OFF \
     -DWISPLET_BENCH=OFF >/dev/null
   cmake --build "$linux" -j "$jobs"
 }
@@ -28,7 +29,7 @@ step "The start command, then this command's build: the tests are all there"
 # The start command without a display, as on a fresh machine; then the Linux build below.
 env -u DISPLAY -u WAYLAND_DISPLAY "$root/scripts/start.sh"
 build_linux
-for label in "" e2e hostile; do
+for label in "" e2e hostile wayland; do
   found="$(count_tests "$linux" "$label")"
   if [ "${found:-0}" -eq 0 ]; then
     echo "The Linux build after the start command has no ${label:-unit or desktop} tests." >&2
@@ -49,14 +50,20 @@ cmake --build "$root/build/sanitize" -j "$jobs"
 (cd "$root/build/sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900)
 
-step "The x11 backend's tests with sanitizers (memory errors, undefined behaviour)"
+step "The x11 and wayland backends' tests with sanitizers (memory errors, undefined behaviour)"
 # Leak checking stays off here: Qt and fontconfig keep their caches for the process's life.
+# The wayland backend's program runs under sanitizers too, on the headless compositors.
 cmake -S "$root" -B "$root/build/sanitize-x11" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DWISPLET_DESKTOP_BACKEND=x11 -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=ON -DWISPLET_FUZZ=OFF \
+  -DWISPLET_DESKTOP_BACKEND=x11+wayland -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=ON -DWISPLET_FUZZ=OFF \
   -DWISPLET_BENCH=OFF >/dev/null
-cmake --build "$root/build/sanitize-x11" -j "$jobs" --target wisplet_x11_tests
+cmake --build "$root/build/sanitize-x11" -j "$jobs" --target wisplet_x11_tests \
+  wisplet_wayland_backend_unit_tests wisplet_wayland_backend_tests
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "$root/build/sanitize-x11/tests/x11/wisplet_x11_tests"
+UBSAN_OPTIONS=print_stacktrace=1 \
+  "$root/build/sanitize-x11/tests/wayland_backend/wisplet_wayland_backend_unit_tests"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$root/build/sanitize-x11/tests/wayland_backend/wisplet_wayland_backend_tests"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   step "Fuzzing smoke runs"

@@ -56,6 +56,38 @@ TEST(MonitorsTest, ChoosesThePrimaryMonitorInTheGivenOrder) {
   }
 }
 
+// Wayland's outputs: none marked; the desktop's order of outputs where it has one.
+TEST(MonitorsTest, ChoosesThePrimaryOutputByTheDesktopsOrderElseTheCorner) {
+  struct Case {
+    const char* what;
+    std::vector<Monitor> outputs;
+    std::vector<std::string> order;
+    ScreenRect primary;
+  };
+  const ScreenRect below{0, 1024, 1280, 800};
+  const std::vector<Case> cases = {
+      {"the first of the order, though not at the corner",
+       {Mon(kLeft, false, "A"), Mon(kRight, false, "B")}, {"B", "A"}, kRight},
+      {"names in the order that are no output are passed over",
+       {Mon(kLeft, false, "A"), Mon(kRight, false, "B")}, {"GONE", "B"}, kRight},
+      {"no order: the output at the top-left corner of the desktop",
+       {Mon(kRight, false, "B"), Mon(kLeft, false, "A")}, {}, kLeft},
+      {"an output that claims to be primary itself does not count",
+       {Mon(kRight, true, "B"), Mon(kLeft, false, "A")}, {}, kLeft},
+      {"none at the corner: the first",
+       {Mon({100, 0, 800, 600}, false, "A"), Mon({0, 50, 100, 600}, false, "B")}, {},
+       ScreenRect{100, 0, 800, 600}},
+      {"an output not yet described is no candidate",
+       {Mon({}, false, "NEW"), Mon(below, false, "A")}, {"NEW"}, below},
+  };
+  for (const Case& c : cases) {
+    const DesktopReport report = ReportOfOutputs(c.outputs, c.order);
+    EXPECT_EQ(ChooseLayout(report).primary, c.primary) << c.what;
+  }
+  const DesktopReport two = ReportOfOutputs({Mon(kRight), Mon(below)}, {});
+  EXPECT_EQ(two.root, (ScreenRect{0, 0, 2480, 1920}));
+}
+
 TEST(MonitorsTest, ListsTheMonitorsFromWhereThePrimaryCame) {
   DesktopReport heads{kRoot, {Mon({0, 0, 2480, 1920})}, {kLeft, kRight}, {}, {}};
   EXPECT_EQ(ChooseLayout(heads).monitors, (std::vector<ScreenRect>{kLeft, kRight}));

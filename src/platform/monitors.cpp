@@ -145,6 +145,34 @@ MonitorLayout ChooseLayout(const DesktopReport& reported) {
   return layout;
 }
 
+DesktopReport ReportOfOutputs(std::vector<Monitor> outputs, const std::vector<std::string>& order) {
+  DesktopReport report;
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+  bool first = true;
+  for (Monitor& m : outputs) {
+    m.primary = false;
+    if (m.bounds.Empty()) continue;
+    left = first ? m.bounds.x : std::min<std::int64_t>(left, m.bounds.x);
+    top = first ? m.bounds.y : std::min<std::int64_t>(top, m.bounds.y);
+    right = first ? m.bounds.Right() : std::max(right, m.bounds.Right());
+    bottom = first ? m.bounds.Bottom() : std::max(bottom, m.bounds.Bottom());
+    first = false;
+  }
+  report.root = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                 static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+  // Empty outputs (not yet described) count for nothing.
+  std::erase_if(outputs, [](const Monitor& m) { return m.bounds.Empty(); });
+  for (const std::string& name : order) {
+    const auto it = std::find_if(outputs.begin(), outputs.end(),
+                                 [&name](const Monitor& m) { return m.name == name; });
+    if (it == outputs.end()) continue;
+    it->primary = true;
+    break;
+  }
+  report.monitors = std::move(outputs);
+  return report;
+}
+
 std::optional<ScreenRect> RescuePlace(const ScreenRect& window, const MonitorLayout& before,
                                       const MonitorLayout& after) {
   const auto gone = [&after](const ScreenRect& m) {

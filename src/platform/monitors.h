@@ -78,6 +78,12 @@ struct MonitorLayout {
 // and one wholly outside it not at all.
 MonitorLayout ChooseLayout(const DesktopReport& report);
 
+// The desktop of a window system that lists outputs and marks none primary (Wayland): the root
+// is the box around them all, and the first output named in the desktop's own order of
+// outputs (KDE's output order; empty where there is none) is marked primary. ChooseLayout
+// then takes that one, else the output at the root's top-left corner, else the first.
+DesktopReport ReportOfOutputs(std::vector<Monitor> outputs, const std::vector<std::string>& order);
+
 // Where a window goes after the monitors changed from `before` to `after`: a window that was
 // on a monitor that is gone and now overlaps none is put just inside the nearest edges of the
 // primary. Nothing for any other window, which stays where it is.

@@ -1,0 +1,267 @@
+// Binding the compositor's globals and following its outputs and the seat's pointer.
+#include "platform/wayland/wayland_display.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kde-output-order-v1-client-protocol.h"
+#include "relative-pointer-unstable-v1-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+namespace wisplet::platform::wayland {
+namespace {
+
+// ---- wl_output: the mode and the integer scale; the place comes from xdg-output.
+void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    std::int32_t, const char*, const char*, std::int32_t) {}
+void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
+                std::int32_t height, std::int32_t) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  auto* o = static_cast<Output*>(data);
+  o->modeWidth = width;
+  o->modeHeight = height;
+}
+void OutputDone(void* data, wl_output*) { static_cast<Output*>(data)->owner->MarkOutputsChanged(); }
+void OutputScale(void* data, wl_output*, std::int32_t factor) {
+  static_cast<Output*>(data)->scale = std::max(1, factor);
+}
+void OutputName(void* data, wl_output*, const char* name) {
+  auto* o = static_cast<Output*>(data);
+  if (o->outputName.empty()) o->outputName = name;
+}
+void OutputDescription(void*, wl_output*, const char*) {}
+const wl_output_listener kOutputListener = {OutputGeometry, OutputMode,  OutputDone,
+                                            OutputScale,    OutputName,  OutputDescription};
+
+// ---- xdg_output: the logical place and size, in the coordinates layer surfaces use.
+void XdgPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+  auto* d = static_cast<Output*>(data);
+  d->logical.x = x;
+  d->logical.y = y;
+}
+void XdgSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+  auto* d = static_cast<Output*>(data);
+  d->logical.width = width;
+  d->logical.height = height;
+}
+void XdgDone(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->owner->MarkOutputsChanged(); }
+void XdgName(void* data, zxdg_output_v1*, const char* name) {
+  static_cast<Output*>(data)->outputName = name;
+}
+void XdgDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kXdgOutputListener = {XdgPosition, XdgSize, XdgDone, XdgName,
+                                                    XdgDescription};
+
+// ---- KDE's order of outputs: names, the primary first, then "done".
+void OrderOutput(void* data, kde_output_order_v1*, const char* name) {
+  static_cast<Display*>(data)->PendingOrder().push_back(name);
+}
+void OrderDone(void* data, kde_output_order_v1*) { static_cast<Display*>(data)->TakeOrder(); }
+const kde_output_order_v1_listener kOrderListener = {OrderOutput, OrderDone};
+
+// ---- the seat and its pointer
+void SeatCapabilities(void* data, wl_seat*, std::uint32_t caps) {
+  static_cast<Display*>(data)->AddSeatPointer((caps & WL_SEAT_CAPABILITY_POINTER) != 0);
+}
+void SeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
+
+PointerListener* To(void* data) { return static_cast<Display*>(data)->Pointer(); }
+void PointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
+                  wl_fixed_t y) {
+  if (PointerListener* l = To(data))
+    l->PointerEnter(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+}
+void PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
+  if (PointerListener* l = To(data)) l->PointerLeave(surface);
+}
+void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  if (PointerListener* l = To(data)) l->PointerMotion(wl_fixed_to_double(x), wl_fixed_to_double(y));
+}
+void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+                   std::uint32_t state) {
+  if (PointerListener* l = To(data)) l->PointerButton(button, state == WL_POINTER_BUTTON_STATE_PRESSED);
+}
+void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void PointerFrame(void* data, wl_pointer*) {
+  if (PointerListener* l = To(data)) l->PointerFrame();
+}
+void PointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
+void PointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void PointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void PointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+const wl_pointer_listener kPointerListener = {
+    PointerEnter, PointerLeave,      PointerMotion,   PointerButton,       PointerAxis,
+    PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete, PointerAxisValue120};
+
+void RelativeMotion(void* data, zwp_relative_pointer_v1*, std::uint32_t, std::uint32_t, wl_fixed_t dx,
+                    wl_fixed_t dy, wl_fixed_t, wl_fixed_t) {
+  if (PointerListener* l = To(data)) l->PointerMoved(wl_fixed_to_double(dx), wl_fixed_to_double(dy));
+}
+const zwp_relative_pointer_v1_listener kRelativeListener = {RelativeMotion};
+
+// ---- the registry
+void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+            std::uint32_t version) {
+  static_cast<Display*>(data)->AddGlobal(registry, name, interface, version);
+}
+void GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+  static_cast<Display*>(data)->RemoveGlobal(name);
+}
+const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
+
+template <typename T>
+T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
+        std::uint32_t offered, std::uint32_t wanted) {
+  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+}  // namespace
+
+ScreenRect Output::Place() const {
+  if (xdgOutput == nullptr && modeWidth > 0) return {0, 0, modeWidth / scale, modeHeight / scale};
+  return logical;
+}
+
+Display::Display() {
+  display_ = wl_display_connect(nullptr);
+  if (display_ == nullptr) return;
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &kRegistryListener, this);
+  // The globals, then what the bound ones send at once (outputs, the seat, the order).
+  if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+    wl_display_disconnect(display_);
+    display_ = nullptr;
+    return;
+  }
+  outputsChanged_ = false;
+}
+
+Display::~Display() {
+  if (display_ == nullptr) return;
+  for (const auto& o : outputs_) {
+    if (o->xdgOutput != nullptr) zxdg_output_v1_destroy(o->xdgOutput);
+    if (o->output != nullptr) wl_output_destroy(o->output);
+  }
+  if (relativePointer_ != nullptr) zwp_relative_pointer_v1_destroy(relativePointer_);
+  if (relativeManager_ != nullptr) zwp_relative_pointer_manager_v1_destroy(relativeManager_);
+  if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
+  if (seat_ != nullptr) wl_seat_destroy(seat_);
+  if (outputOrder_ != nullptr) kde_output_order_v1_destroy(outputOrder_);
+  if (xdgOutputManager_ != nullptr) zxdg_output_manager_v1_destroy(xdgOutputManager_);
+  if (layerShell_ != nullptr) zwlr_layer_shell_v1_destroy(layerShell_);
+  if (shm_ != nullptr) wl_shm_destroy(shm_);
+  if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
+  wl_registry_destroy(registry_);
+  wl_display_flush(display_);
+  wl_display_disconnect(display_);
+}
+
+void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* interface,
+                        std::uint32_t version) {
+  const auto is = [interface](const wl_interface& i) { return std::strcmp(interface, i.name) == 0; };
+  if (is(wl_compositor_interface) && compositor_ == nullptr) {
+    // 4: damage in buffer coordinates.
+    compositorVersion_ = std::min(version, 4u);
+    compositor_ = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+  } else if (is(wl_shm_interface) && shm_ == nullptr) {
+    shm_ = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+  } else if (is(wl_seat_interface) && seat_ == nullptr) {
+    seatVersion_ = std::min(version, 5u);
+    seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    wl_seat_add_listener(seat_, &kSeatListener, this);
+  } else if (is(zwlr_layer_shell_v1_interface) && layerShell_ == nullptr) {
+    layerShellVersion_ = std::min(version, 4u);
+    layerShell_ = Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (is(zxdg_output_manager_v1_interface) && xdgOutputManager_ == nullptr) {
+    xdgOutputManager_ = Bind<zxdg_output_manager_v1>(registry, name,
+                                                     &zxdg_output_manager_v1_interface, version, 3);
+    for (const auto& o : outputs_) BindXdgOutput(*o);
+  } else if (is(kde_output_order_v1_interface) && outputOrder_ == nullptr) {
+    outputOrder_ = Bind<kde_output_order_v1>(registry, name, &kde_output_order_v1_interface, version, 1);
+    kde_output_order_v1_add_listener(outputOrder_, &kOrderListener, this);
+  } else if (is(zwp_relative_pointer_manager_v1_interface) && relativeManager_ == nullptr) {
+    relativeManager_ = Bind<zwp_relative_pointer_manager_v1>(
+        registry, name, &zwp_relative_pointer_manager_v1_interface, version, 1);
+    AddRelativePointer();
+  } else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
+    fractionalScale_ = true;
+  } else if (is(wl_output_interface)) {
+    auto o = std::make_unique<Output>();
+    o->owner = this;
+    o->name = name;
+    // 4: the output's name, for KDE's order where xdg-output gives none.
+    o->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 4);
+    wl_output_add_listener(o->output, &kOutputListener, o.get());
+    BindXdgOutput(*o);
+    outputs_.push_back(std::move(o));
+    outputsChanged_ = true;
+  }
+}
+
+void Display::BindXdgOutput(Output& output) {
+  if (xdgOutputManager_ == nullptr || output.xdgOutput != nullptr) return;
+  output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputManager_, output.output);
+  zxdg_output_v1_add_listener(output.xdgOutput, &kXdgOutputListener, &output);
+}
+
+void Display::RemoveGlobal(std::uint32_t name) {
+  const auto it = std::find_if(outputs_.begin(), outputs_.end(),
+                               [name](const auto& o) { return o->name == name; });
+  if (it == outputs_.end()) return;
+  if ((*it)->xdgOutput != nullptr) zxdg_output_v1_destroy((*it)->xdgOutput);
+  wl_output_destroy((*it)->output);
+  outputs_.erase(it);
+  outputsChanged_ = true;
+}
+
+void Display::AddSeatPointer(bool hasPointer) {
+  if (hasPointer && pointer_ == nullptr) {
+    pointer_ = wl_seat_get_pointer(seat_);
+    wl_pointer_add_listener(pointer_, &kPointerListener, this);
+    AddRelativePointer();
+  } else if (!hasPointer && pointer_ != nullptr) {
+    if (relativePointer_ != nullptr) zwp_relative_pointer_v1_destroy(relativePointer_);
+    relativePointer_ = nullptr;
+    wl_pointer_destroy(pointer_);
+    pointer_ = nullptr;
+  }
+}
+
+void Display::AddRelativePointer() {
+  if (relativeManager_ == nullptr || pointer_ == nullptr || relativePointer_ != nullptr) return;
+  relativePointer_ = zwp_relative_pointer_manager_v1_get_relative_pointer(relativeManager_, pointer_);
+  zwp_relative_pointer_v1_add_listener(relativePointer_, &kRelativeListener, this);
+}
+
+void Display::TakeOrder() {
+  order_ = std::move(pendingOrder_);
+  pendingOrder_.clear();
+  outputsChanged_ = true;
+}
+
+bool Display::TakeOutputsChanged() {
+  const bool changed = outputsChanged_;
+  outputsChanged_ = false;
+  return changed;
+}
+
+DesktopReport Display::Report() const {
+  std::vector<Monitor> monitors;
+  for (const auto& o : outputs_) {
+    Monitor m;
+    m.bounds = o->Place();
+    m.name = o->outputName;
+    monitors.push_back(std::move(m));
+  }
+  return ReportOfOutputs(std::move(monitors), order_);
+}
+
+const Output* Display::OutputAt(const ScreenRect& bounds) const {
+  for (const auto& o : outputs_)
+    if (o->Place() == bounds) return o.get();
+  return nullptr;
+}
+
+}  // namespace wisplet::platform::wayland

@@ -1,0 +1,123 @@
+// The connection to the compositor and what it offers: the globals the backend binds, the
+// outputs with their logical places (xdg-output) and scales, KDE's order of outputs, and the
+// seat's pointer, whose events go to a listener of the backend's.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/monitors.h"
+
+struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct kde_output_order_v1;
+struct zwp_relative_pointer_manager_v1;
+struct zwp_relative_pointer_v1;
+
+namespace wisplet::platform::wayland {
+
+// The pointer's events, in surface-local coordinates, as the seat delivers them.
+class PointerListener {
+ public:
+  virtual ~PointerListener() = default;
+  virtual void PointerEnter(wl_surface* surface, double x, double y) = 0;
+  virtual void PointerLeave(wl_surface* surface) = 0;
+  virtual void PointerMotion(double x, double y) = 0;
+  // button: a Linux input event code (BTN_LEFT ...).
+  virtual void PointerButton(std::uint32_t button, bool pressed) = 0;
+  // How far the pointer moved, whatever surface it is on (the relative pointer's motion, as
+  // the pointer moves on the screen).
+  virtual void PointerMoved(double dx, double dy) = 0;
+  // The events since the last frame belong together (seats of version 5 and later).
+  virtual void PointerFrame() = 0;
+};
+
+class Display;
+
+struct Output {
+  Display* owner = nullptr;
+  std::uint32_t name = 0;  // the registry's
+  wl_output* output = nullptr;
+  zxdg_output_v1* xdgOutput = nullptr;
+  std::string outputName;          // "HEADLESS-1", "DP-2" (xdg-output, or wl_output 4)
+  ScreenRect logical;              // xdg-output's logical place and size
+  std::int32_t modeWidth = 0, modeHeight = 0;  // the current mode, in the output's pixels
+  std::int32_t scale = 1;          // wl_output's integer scale
+
+  // Its place on the desktop: xdg-output's, else (no xdg-output) its mode over its scale at
+  // the origin.
+  ScreenRect Place() const;
+};
+
+class Display {
+ public:
+  // Connects to WAYLAND_DISPLAY and learns the globals and the outputs (two round trips).
+  // Ok() tells whether that worked.
+  Display();
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  bool Ok() const { return display_ != nullptr; }
+  wl_display* Raw() const { return display_; }
+  wl_compositor* Compositor() const { return compositor_; }
+  wl_shm* Shm() const { return shm_; }
+  zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
+  std::uint32_t LayerShellVersion() const { return layerShellVersion_; }
+  std::uint32_t CompositorVersion() const { return compositorVersion_; }
+  // Whether the compositor offers fractional scales (wp_fractional_scale_manager_v1).
+  bool OffersFractionalScale() const { return fractionalScale_; }
+  // Whether PointerMoved is told of the pointer's motion (zwp_relative_pointer_manager_v1).
+  bool HasRelativePointer() const { return relativePointer_ != nullptr; }
+  // Whether the pointer's events come in frames.
+  bool PointerFrames() const { return seatVersion_ >= 5; }
+  void SetPointerListener(PointerListener* listener) { pointerListener_ = listener; }
+
+  const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
+  // The desktop as the outputs describe it, KDE's order deciding the primary where offered.
+  DesktopReport Report() const;
+  // The output whose logical place is this rectangle, null for none.
+  const Output* OutputAt(const ScreenRect& bounds) const;
+  // Something about the outputs changed since the last call.
+  bool TakeOutputsChanged();
+
+  // The interfaces' listeners reach the object through these.
+  void AddGlobal(wl_registry* registry, std::uint32_t name, const char* interface,
+                 std::uint32_t version);
+  void RemoveGlobal(std::uint32_t name);
+  void BindXdgOutput(Output& output);
+  void MarkOutputsChanged() { outputsChanged_ = true; }
+  void AddSeatPointer(bool hasPointer);
+  void AddRelativePointer();
+  PointerListener* Pointer() const { return pointerListener_; }
+  std::vector<std::string>& PendingOrder() { return pendingOrder_; }
+  void TakeOrder();
+
+ private:
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  std::uint32_t compositorVersion_ = 0;
+  wl_shm* shm_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  std::uint32_t seatVersion_ = 0;
+  wl_pointer* pointer_ = nullptr;
+  zwp_relative_pointer_manager_v1* relativeManager_ = nullptr;
+  zwp_relative_pointer_v1* relativePointer_ = nullptr;
+  zwlr_layer_shell_v1* layerShell_ = nullptr;
+  std::uint32_t layerShellVersion_ = 0;
+  zxdg_output_manager_v1* xdgOutputManager_ = nullptr;
+  kde_output_order_v1* outputOrder_ = nullptr;
+  bool fractionalScale_ = false;
+  std::vector<std::unique_ptr<Output>> outputs_;
+  std::vector<std::string> order_, pendingOrder_;
+  bool outputsChanged_ = false;
+  PointerListener* pointerListener_ = nullptr;
+};
+
+}  // namespace wisplet::platform::wayland

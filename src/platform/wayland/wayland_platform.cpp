@@ -1,0 +1,264 @@
+// The backend's connection, its loop and timers, the screen's metrics, the pictures and the
+// host services it passes on; the modal paths that wait for the Linux drawing module.
+#include "platform/wayland/wayland_platform.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "assets/builtin_pictures.h"
+#include "platform/host/host.h"
+#include "platform/host/terminal.h"
+
+namespace wisplet::platform::wayland {
+
+int ChooseWaylandScale(const DesktopSettings& settings, bool fractional, std::int32_t modeWidth,
+                       std::int32_t logicalWidth, std::int32_t integerScale) {
+  double scale = std::max(1, integerScale);
+  if (fractional && modeWidth > 0 && logicalWidth > 0)
+    scale = static_cast<double>(modeWidth) / logicalWidth;
+  // The X11 rule rounds DPI / 96 the same way: 96 DPI per unit of scale.
+  return ChooseDrawingScale(settings, scale * 96.0);
+}
+
+WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const DesktopSettings& settings,
+                                 std::string programFolder)
+    : display_(std::move(display)),
+      settings_(settings),
+      programFolder_(programFolder.empty() ? host::ExecutableFolder() : std::move(programFolder)) {
+  display_->SetPointerListener(this);
+  RefreshLayout();
+  // Outputs rotated a quarter turn have their mode across: the longer sides are compared.
+  std::int32_t mode = 0, logical = 0, integer = 1;
+  if (const Output* primary = Primary()) {
+    mode = std::max(primary->modeWidth, primary->modeHeight);
+    logical = std::max(primary->logical.width, primary->logical.height);
+    integer = primary->scale;
+  }
+  scale_ = ChooseWaylandScale(settings_, display_->OffersFractionalScale(), mode, logical, integer);
+  buffers_ = std::make_unique<BufferMaker>(display_->Shm(), scale_);
+  // Held with the program's timers: while the characters stand aside, an answered frame
+  // callback brings them back, not a look.
+  coverCheckTimer_ = timers_.Create([this](int) { CheckCovered(); }, true);
+  // Rides on the characters' wake-ups rather than waking the program itself.
+  constexpr int kCoverCheckSlackMs = 250;
+  timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
+  if (!settings_.showOverFullScreen)
+    timers_.Set(coverCheckTimer_, kCoverCheckMs, true, x11::TimerTable::NowNs());
+  blank_ = std::make_shared<WaylandPicture>(0, 0, std::vector<std::uint32_t>{});
+}
+
+WaylandPlatform::~WaylandPlatform() {
+  if (dragSync_ != nullptr) wl_callback_destroy(dragSync_);
+  for (auto& [id, w] : windows_) DropSurface(w);
+  windows_.clear();
+  parsedRecords_.clear();
+  blank_.reset();
+  buffers_.reset();
+}
+
+void WaylandPlatform::Lost() {
+  // The compositor is gone: the program ends on the spot, as when the X connection is lost;
+  // nothing is saved or written on the way out.
+  ::_exit(1);
+}
+
+const Output* WaylandPlatform::Primary() const {
+  for (const auto& o : display_->Outputs())
+    if (o->name == primaryName_) return o.get();
+  return nullptr;
+}
+
+void WaylandPlatform::RefreshLayout() {
+  const MonitorLayout before = layout_;
+  layout_ = ChooseLayout(display_->Report());
+  const Output* primary = display_->OutputAt(layout_.primary);
+  const std::uint32_t name = primary == nullptr ? 0 : primary->name;
+  const bool newPrimary = name != primaryName_;
+  primaryName_ = name;
+  // The windows keep their places on the desktop; what stood on an output that went away is
+  // brought just inside the primary.
+  for (auto& [id, w] : windows_) {
+    ScreenRect place{before.primary.x + w.x, before.primary.y + w.y, w.width, w.height};
+    if (const std::optional<ScreenRect> rescued = RescuePlace(place, before, layout_)) place = *rescued;
+    w.x = place.x - layout_.primary.x;
+    w.y = place.y - layout_.primary.y;
+    Touch(w);
+    // A layer surface belongs to one output: on a new primary it is made afresh (and one
+    // that waited for an output at all is made now).
+    if (newPrimary || w.surface == nullptr) {
+      DropSurface(w);
+      if (w.shown) MakeSurface(id, w);
+    }
+  }
+}
+
+// ---- timers
+
+TimerId WaylandPlatform::CreateTimer() {
+  // The program's timers stand still while the characters are aside.
+  return static_cast<TimerId>(timers_.Create(
+      [this](int id) {
+        if (sink_ != nullptr) sink_->OnTimer(static_cast<TimerId>(id));
+      },
+      true));
+}
+
+void WaylandPlatform::DestroyTimer(TimerId timer) { timers_.Destroy(static_cast<int>(timer)); }
+
+void WaylandPlatform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
+  timers_.Set(static_cast<int>(timer), intervalMs, enabled, x11::TimerTable::NowNs());
+}
+
+// ---- the loop
+
+void WaylandPlatform::DispatchPending() {
+  if (wl_display_dispatch_pending(display_->Raw()) < 0) Lost();
+  if (display_->TakeOutputsChanged()) RefreshLayout();
+}
+
+void WaylandPlatform::Pass(int waitMs) {
+  wl_display* d = display_->Raw();
+  DispatchPending();
+  DeliverPresses();
+  Flush();
+  // The events the flush or a handler read already are handled before the wait.
+  while (wl_display_prepare_read(d) != 0) {
+    DispatchPending();
+    DeliverPresses();
+    Flush();
+  }
+  pollfd fd{wl_display_get_fd(d), POLLIN, 0};
+  // A full socket takes the rest once the compositor has read some.
+  if (wl_display_flush(d) < 0) {
+    if (errno != EAGAIN) {
+      wl_display_cancel_read(d);
+      Lost();
+    }
+    fd.events |= POLLOUT;
+  }
+  const std::int64_t now = x11::TimerTable::NowNs();
+  std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};
+  if (const std::optional<std::int64_t> due = timers_.NextDue())
+    if (wakeNs < 0 || *due < wakeNs) wakeNs = *due;
+  int timeout = -1;
+  if (wakeNs >= 0) {
+    const std::int64_t waitNs = wakeNs - now;
+    // Rounded up: woken early, the pass would find nothing due and sleep again.
+    timeout = waitNs <= 0 ? 0
+                          : static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000,
+                                                                    std::numeric_limits<int>::max()));
+  }
+  if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) {
+    wl_display_cancel_read(d);
+    Lost();
+  }
+  if ((fd.revents & POLLIN) != 0) {
+    if (wl_display_read_events(d) < 0) Lost();
+  } else {
+    wl_display_cancel_read(d);
+    if ((fd.revents & (POLLHUP | POLLERR)) != 0) Lost();
+  }
+  DispatchPending();
+  DeliverPresses();
+  // Timers due within a moment fire on this wake-up, so the characters' steps share it.
+  timers_.FireDue(x11::TimerTable::NowNs(), kCoalesceNs);
+  DeliverPresses();
+}
+
+int WaylandPlatform::RunEventLoop() {
+  for (;;) Pass(-1);
+}
+
+void WaylandPlatform::EndProgram(int exitStatus) {
+  Flush();
+  std::fflush(nullptr);
+  ::_exit(exitStatus);
+}
+
+void WaylandPlatform::ReportProblem(const std::string& line) { host::Complain(line); }
+
+// ---- the menu, the message boxes and the version dialog: not yet on this backend
+
+std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>&) {
+  host::Complain("the menu is not available on the wayland backend yet");
+  return std::nullopt;
+}
+
+void WaylandPlatform::ShowMessage(const std::string& title, const std::string& text, MessageIcon) {
+  host::Complain(host::OneLine(title + ": " + text) +
+                 " (message boxes are not available on the wayland backend yet)");
+}
+
+namespace {
+
+// The version dialog's stand-in: its size is its client area's, and showing it only says that
+// it cannot be shown yet.
+class UnavailableDialog final : public Dialog {
+ public:
+  explicit UnavailableDialog(const DialogModel& model)
+      : width_(static_cast<float>(model.clientWidth)), height_(static_cast<float>(model.clientHeight)) {}
+  float OuterWidth() override { return width_; }
+  float OuterHeight() override { return height_; }
+  void SetLeft(float) override {}
+  void SetTop(float) override {}
+  void ShowModal() override {
+    host::Complain("the version dialog is not available on the wayland backend yet");
+  }
+
+ private:
+  float width_, height_;
+};
+
+}  // namespace
+
+std::unique_ptr<Dialog> WaylandPlatform::CreateDialog(const DialogModel& model) {
+  return std::make_unique<UnavailableDialog>(model);
+}
+
+// ---- pictures
+
+DecodedPicture WaylandPlatform::DecodePicture(const std::string& path) {
+  return DecodeFramePicture(path);
+}
+
+std::shared_ptr<Picture> WaylandPlatform::LoadBuiltinPicture(BuiltinPicture which) {
+  const auto picture =
+      which == BuiltinPicture::ControlFace ? assets::ControlFace() : assets::ProgramIcon();
+  if (picture.pixels == nullptr) return nullptr;
+  return PictureFromArgb(picture.width, picture.height, picture.pixels);
+}
+
+// ---- screen and metrics
+
+// "The screen" is the primary output, in logical pixels.
+float WaylandPlatform::ScreenWidth() { return static_cast<float>(layout_.primary.width * kTwipsPerPixel); }
+
+float WaylandPlatform::ScreenHeight() { return static_cast<float>(layout_.primary.height * kTwipsPerPixel); }
+
+int WaylandPlatform::GetSystemMetrics(int index) {
+  // The floor line: a layer surface learns no panel's place, so the usable area is taken as the
+  // whole primary output for now.
+  if (index == SM_CYFULLSCREEN) return layout_.FloorHeight();
+  return 0;
+}
+
+// ---- host services
+
+std::vector<std::string> WaylandPlatform::ListSubfolders(const std::string& folder) {
+  return host::ListSubfolders(folder);
+}
+
+std::vector<std::string> WaylandPlatform::ListFiles(const std::string& folder,
+                                                    const std::string& patterns) {
+  return host::ListFiles(folder, patterns);
+}
+
+std::uint64_t WaylandPlatform::ClockTicks() { return host::ClockTicks(); }
+
+}  // namespace wisplet::platform::wayland

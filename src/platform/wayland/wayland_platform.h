@@ -1,0 +1,230 @@
+// The wayland backend: each character and the badge a layer surface on the primary output,
+// placed by its margins, showing premultiplied shared-memory buffers cut to the frame's shape
+// with the shape as its input region; a loop of its own over the compositor's socket and the
+// timers. The menu, the version dialog and the message boxes wait for the Linux drawing module.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/desktop_settings.h"
+#include "platform/monitors.h"
+#include "platform/platform.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_picture.h"
+#include "platform/x11/x11_timers.h"
+
+struct zwlr_layer_surface_v1;
+
+namespace wisplet::platform::wayland {
+
+// The drawing scale: Scale= where the settings force one; else, where the compositor offers
+// fractional scales, the output's own (its mode's pixels over its logical size) rounded half
+// up; else the output's integer scale; always 1 to 4.
+int ChooseWaylandScale(const DesktopSettings& settings, bool fractional, std::int32_t modeWidth,
+                       std::int32_t logicalWidth, std::int32_t integerScale);
+
+class WaylandPlatform final : public Platform, private PointerListener {
+ public:
+  // display must be Ok() and offer the layer shell, wl_compositor and wl_shm.
+  WaylandPlatform(std::unique_ptr<Display> display, const DesktopSettings& settings,
+                  std::string programFolder);
+  ~WaylandPlatform() override;
+  WaylandPlatform(const WaylandPlatform&) = delete;
+  WaylandPlatform& operator=(const WaylandPlatform&) = delete;
+
+  void SetEventSink(EventSink* sink) override { sink_ = sink; }
+
+  WindowId CreateWindow(WindowKind kind) override;
+  void DestroyWindow(WindowId window) override;
+  void MoveWindow(WindowId window, double left, double top, double width,
+                  double height) override;
+  void SetLeft(WindowId window, double left) override;
+  void SetTop(WindowId window, double top) override;
+  void SetWidth(WindowId window, double width) override;
+  void SetHeight(WindowId window, double height) override;
+  double Left(WindowId window) override;
+  double Top(WindowId window) override;
+  double Width(WindowId window) override;
+  double Height(WindowId window) override;
+  void ShowWindow(WindowId window) override;
+  std::unique_ptr<Region> CreateRegion(const std::uint8_t* record,
+                                       std::uint32_t byteCount) override;
+  bool SetWindowRegion(WindowId window, std::unique_ptr<Region> region) override;
+  void SetWindowPicture(WindowId window, std::shared_ptr<Picture> picture) override;
+  bool SetTopmost(WindowId window) override;
+  void RunMoveLoop(WindowId window) override;
+
+  TimerId CreateTimer() override;
+  void DestroyTimer(TimerId timer) override;
+  void SetTimer(TimerId timer, int intervalMs, bool enabled) override;
+
+  void DoEvents() override { Pass(0); }
+  int RunEventLoop() override;
+  [[noreturn]] void EndProgram(int exitStatus) override;
+  void ReportProblem(const std::string& line) override;
+
+  std::optional<int> PopupMenu(const std::vector<MenuEntry>& entries) override;
+  void ShowMessage(const std::string& title, const std::string& text,
+                   MessageIcon icon) override;
+  std::unique_ptr<Dialog> CreateDialog(const DialogModel& model) override;
+
+  DecodedPicture DecodePicture(const std::string& path) override;
+  std::shared_ptr<Picture> LoadBuiltinPicture(BuiltinPicture which) override;
+
+  float ScreenWidth() override;
+  float ScreenHeight() override;
+  float TwipsPerPixelX() override { return kTwipsPerPixel; }
+  float TwipsPerPixelY() override { return kTwipsPerPixel; }
+  int GetSystemMetrics(int index) override;
+  int DrawingScale() override { return scale_; }
+
+  std::string ProgramFolder() override { return programFolder_; }
+  std::vector<std::string> ListSubfolders(const std::string& folder) override;
+  std::vector<std::string> ListFiles(const std::string& folder,
+                                     const std::string& patterns) override;
+  std::uint64_t ClockTicks() override;
+
+  // One pass of the loop: sends what is pending, waits at most waitMs (-1: as long as it
+  // takes) for the compositor or a timer, then handles the events and fires the due timers.
+  void Pass(int waitMs);
+  const MonitorLayout& Layout() const { return layout_; }
+
+  // The layer surface's listeners reach the backend through these.
+  void Configured(WindowId window, std::uint32_t serial);
+  void Closed(WindowId window);
+  void SyncDone();
+  void FrameDone(WindowId window);
+  // Whether the characters stand still for a full-screen window that covers them.
+  bool Aside() const { return aside_; }
+
+ private:
+  // The program's pixels are the compositor's logical pixels, at 96 DPI's twips.
+  static constexpr float kTwipsPerPixel = 15;
+
+  struct Window {
+    WindowKind kind = WindowKind::Hidden;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;  // program pixels, primary-relative
+    bool shown = false;
+    std::shared_ptr<Picture> picture;
+    std::shared_ptr<const WaylandRegion> shape;  // null: the whole box
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    bool configured = false;
+    bool dirty = false;
+    // What the compositor was last sent.
+    std::int32_t sentX = 0, sentY = 0, sentWidth = -1, sentHeight = -1;
+    wl_buffer* sentBuffer = nullptr;
+    std::shared_ptr<const WaylandRegion> sentShape;
+    bool sentAny = false;
+    // The frame callback asked with the last commit of a character, until the compositor
+    // answers it, and when it was asked.
+    wl_callback* frame = nullptr;
+    std::int64_t frameAskedNs = 0;
+  };
+  struct Press {
+    WindowId window = 0;
+    int button = 0;
+    double x = 0, y = 0;  // surface-local
+  };
+  // Compositors measure surface-local motion during a press differently (sway from where the
+  // surface was at the press, KWin from where it is now), so the drag follows the relative
+  // pointer's motion where it comes; else (no relative pointer, or a compositor that moves
+  // the pointer of an absolute device without relative motion, as KWin does) the
+  // surface-local motion, measured from the place the compositor confirms it has (a sync
+  // after each move). The first frame of motion tells which.
+  struct Drag {
+    enum class Mode { Undecided, Relative, Surface };
+    WindowId window = 0;
+    double anchorX = 0, anchorY = 0;  // surface-local place of the press
+    Mode mode = Mode::Surface;
+    bool frameMotion = false, frameRelative = false;  // what the frame so far brought
+    std::int32_t startX = 0, startY = 0;  // the window's place when the drag began
+    double movedX = 0, movedY = 0;        // the pointer's motion since, relative drags
+    // Where the compositor has the surface: the place motion is measured from.
+    std::int32_t baseX = 0, baseY = 0;
+    bool syncPending = false;
+    std::int32_t syncX = 0, syncY = 0;  // the place the pending sync confirms
+    bool done = false;
+  };
+
+  Window* Find(WindowId window);
+  // A place or size from twips, and back.
+  void SetPixels(WindowId window, std::int32_t Window::*field, double twips);
+  double TwipsOf(WindowId window, std::int32_t Window::*field);
+  WindowId ByNative(wl_surface* surface) const;
+  void MakeSurface(WindowId id, Window& w);
+  void DropSurface(Window& w);
+  void Touch(Window& w) { w.dirty = true; }
+  // Sends every changed window to the compositor, then flushes the connection.
+  void Flush();
+  void Send(WindowId id, Window& w);
+  void DispatchPending();
+  void DeliverPresses();
+  [[noreturn]] static void Lost();
+  void RefreshLayout();
+  // A full-screen window covers the characters' layer on sway and KWin, and both stop
+  // answering the frame callbacks of what it covers: while every character wholly on the
+  // primary has waited long for its answer, the program's timers hold (no CPU), and the first
+  // answer lets them go.
+  void AskFrame(WindowId id, Window& w);
+  void DropFrame(Window& w);
+  void CheckCovered();
+
+  // PointerListener
+  void PointerEnter(wl_surface* surface, double x, double y) override;
+  void PointerLeave(wl_surface* surface) override;
+  void PointerMotion(double x, double y) override;
+  void PointerButton(std::uint32_t button, bool pressed) override;
+  void PointerMoved(double dx, double dy) override;
+  void PointerFrame() override;
+  // The dragged window goes where the drag says: the start plus the motion, or the pointer's
+  // surface-local place less the press's, from the confirmed place.
+  void FollowDrag();
+
+  std::unique_ptr<Display> display_;
+  DesktopSettings settings_;
+  std::string programFolder_;
+  int scale_ = 1;
+  std::unique_ptr<BufferMaker> buffers_;
+  MonitorLayout layout_;
+  // The primary output by its registry name: an output object goes with its global, perhaps
+  // in the middle of a dispatch that still speaks of it.
+  std::uint32_t primaryName_ = 0;
+  const Output* Primary() const;
+  EventSink* sink_ = nullptr;
+  std::unordered_map<WindowId, Window> windows_;
+  WindowId nextWindow_ = 1;
+  x11::TimerTable timers_;
+  // The last parse of each region record handed over, with the bytes it was parsed from.
+  struct ParsedRecord {
+    std::vector<std::uint8_t> bytes;
+    std::shared_ptr<const WaylandRegion> region;
+  };
+  std::unordered_map<const std::uint8_t*, ParsedRecord> parsedRecords_;
+  // The picture of a window that has none: the button face in the shape.
+  std::shared_ptr<WaylandPicture> blank_;
+
+  wl_surface* pointerSurface_ = nullptr;
+  double pointerX_ = 0, pointerY_ = 0;
+  bool leftHeld_ = false;
+  std::deque<Press> presses_;
+  Press lastPress_;  // the press being handled, where a drag takes its anchor
+  std::optional<Drag> drag_;
+  wl_callback* dragSync_ = nullptr;
+  bool aside_ = false;
+  int coverCheckTimer_ = 0;
+  static constexpr int kCoverCheckMs = 500;
+  // How long a frame callback may wait before its surface counts as covered: compositors
+  // answer within a frame or two of a visible surface.
+  static constexpr std::int64_t kCoveredAfterNs = 400'000'000;
+  // How early a timer may fire to share a wake-up with one that is due now.
+  static constexpr std::int64_t kCoalesceNs = 2'000'000;
+};
+
+}  // namespace wisplet::platform::wayland

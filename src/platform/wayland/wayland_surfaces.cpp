@@ -1,0 +1,413 @@
+// The program's windows as layer surfaces: placement by margins, buffers and input regions,
+// presses and the drag, which follows the pointer through surface-local motion.
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/region_data.h"
+#include "platform/wayland/wayland_platform.h"
+#include "platform/x11/x11_units.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+
+namespace wisplet::platform::wayland {
+namespace {
+
+struct SurfaceData {
+  WaylandPlatform* platform;
+  WindowId window;
+};
+
+void LayerConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t,
+                    std::uint32_t) {
+  auto* d = static_cast<SurfaceData*>(data);
+  d->platform->Configured(d->window, serial);
+}
+void LayerClosed(void* data, zwlr_layer_surface_v1*) {
+  auto* d = static_cast<SurfaceData*>(data);
+  d->platform->Closed(d->window);
+}
+const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
+
+void DragSynced(void* data, wl_callback*, std::uint32_t) {
+  static_cast<WaylandPlatform*>(data)->SyncDone();
+}
+const wl_callback_listener kSyncListener = {DragSynced};
+
+std::int32_t Pixels(double twips) { return x11::PixelsFromTwips(twips, 15); }
+
+}  // namespace
+
+WaylandPlatform::Window* WaylandPlatform::Find(WindowId window) {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+WindowId WaylandPlatform::ByNative(wl_surface* surface) const {
+  if (surface == nullptr) return 0;
+  for (const auto& [id, w] : windows_)
+    if (w.surface == surface) return id;
+  return 0;
+}
+
+WindowId WaylandPlatform::CreateWindow(WindowKind kind) {
+  const WindowId id = nextWindow_++;
+  windows_[id].kind = kind;
+  return id;
+}
+
+void WaylandPlatform::DestroyWindow(WindowId window) {
+  Window* w = Find(window);
+  if (w == nullptr) return;
+  DropSurface(*w);
+  windows_.erase(window);
+  if (drag_ && drag_->window == window) drag_->done = true;
+}
+
+void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
+  const Output* primary = Primary();
+  if (w.kind == WindowKind::Hidden || w.surface != nullptr || primary == nullptr) return;
+  w.surface = wl_compositor_create_surface(display_->Compositor());
+  // Characters above ordinary windows, below full-screen ones unless they are to stay in front;
+  // the badge is an ordinary window that others may cover.
+  std::uint32_t layer = ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM;
+  if (w.kind == WindowKind::Character)
+    layer = settings_.showOverFullScreen ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
+  w.layer = zwlr_layer_shell_v1_get_layer_surface(display_->LayerShell(), w.surface,
+                                                  primary->output, layer, "wisplet");
+  // The listener's data lives with the layer surface (DropSurface frees it).
+  zwlr_layer_surface_v1_add_listener(w.layer, &kLayerListener, new SurfaceData{this, id});
+  zwlr_layer_surface_v1_set_anchor(w.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+  // -1: placed from the output's own corner, over panels, moving nothing else.
+  zwlr_layer_surface_v1_set_exclusive_zone(w.layer, -1);
+  zwlr_layer_surface_v1_set_keyboard_interactivity(w.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  const std::int32_t width = std::max(1, w.width), height = std::max(1, w.height);
+  zwlr_layer_surface_v1_set_size(w.layer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  zwlr_layer_surface_v1_set_margin(w.layer, w.y, 0, 0, w.x);
+  wl_surface_set_buffer_scale(w.surface, scale_);
+  // The first commit carries no buffer: the compositor answers with a configure.
+  wl_surface_commit(w.surface);
+  w.configured = false;
+  w.sentAny = false;
+  w.sentBuffer = nullptr;
+  w.sentShape.reset();
+  w.sentX = w.x, w.sentY = w.y, w.sentWidth = width, w.sentHeight = height;
+}
+
+void WaylandPlatform::DropSurface(Window& w) {
+  DropFrame(w);
+  if (w.layer != nullptr) {
+    delete static_cast<SurfaceData*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(w.layer)));
+    zwlr_layer_surface_v1_destroy(w.layer);
+  }
+  if (w.surface != nullptr) {
+    if (pointerSurface_ == w.surface) pointerSurface_ = nullptr;
+    wl_surface_destroy(w.surface);
+  }
+  w.layer = nullptr;
+  w.surface = nullptr;
+  w.configured = false;
+}
+
+void WaylandPlatform::Configured(WindowId window, std::uint32_t serial) {
+  Window* w = Find(window);
+  if (w == nullptr || w->layer == nullptr) return;
+  zwlr_layer_surface_v1_ack_configure(w->layer, serial);
+  w->configured = true;
+  Touch(*w);
+}
+
+void WaylandPlatform::Closed(WindowId window) {
+  // The compositor took the surface away (its output went): a new one on the primary.
+  Window* w = Find(window);
+  if (w == nullptr) return;
+  DropSurface(*w);
+  if (w->shown) MakeSurface(window, *w);
+}
+
+void WaylandPlatform::Flush() {
+  for (auto& [id, w] : windows_)
+    if (w.dirty) Send(id, w);
+  if (wl_display_flush(display_->Raw()) < 0 && errno != EAGAIN) Lost();
+}
+
+void WaylandPlatform::Send(WindowId id, Window& w) {
+  if (w.surface == nullptr || !w.configured) return;
+  // While the compositor has not yet taken the drag's last move, the next one waits: the
+  // pointer's motion is measured from the place the compositor has.
+  const bool dragged = drag_ && drag_->window == id && !drag_->done && drag_->mode == Drag::Mode::Surface;
+  if (dragged && drag_->syncPending) return;
+  w.dirty = false;
+  const std::int32_t width = std::max(1, w.width), height = std::max(1, w.height);
+  bool changed = !w.sentAny;
+  if (width != w.sentWidth || height != w.sentHeight) {
+    zwlr_layer_surface_v1_set_size(w.layer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    w.sentWidth = width;
+    w.sentHeight = height;
+    changed = true;
+  }
+  const bool moved = w.x != w.sentX || w.y != w.sentY;
+  if (moved || !w.sentAny) {
+    zwlr_layer_surface_v1_set_margin(w.layer, w.y, 0, 0, w.x);
+    w.sentX = w.x;
+    w.sentY = w.y;
+    changed = true;
+  }
+  WaylandPicture* picture = dynamic_cast<WaylandPicture*>(w.picture.get());
+  if (picture == nullptr) picture = blank_.get();
+  wl_buffer* buffer = picture->BufferFor(*buffers_, w.shape.get(), width, height);
+  if (buffer != nullptr && buffer != w.sentBuffer) {
+    wl_surface_attach(w.surface, buffer, 0, 0);
+    if (display_->CompositorVersion() >= 4)
+      wl_surface_damage_buffer(w.surface, 0, 0, std::numeric_limits<std::int32_t>::max(),
+                               std::numeric_limits<std::int32_t>::max());
+    else
+      wl_surface_damage(w.surface, 0, 0, std::numeric_limits<std::int32_t>::max(),
+                        std::numeric_limits<std::int32_t>::max());
+    w.sentBuffer = buffer;
+    changed = true;
+  }
+  // Clicks beside the character, where the shape cuts the box away, go to what is below.
+  const bool sameShape = w.sentAny && ((w.shape == nullptr && w.sentShape == nullptr) ||
+                                       (w.shape != nullptr && w.sentShape != nullptr &&
+                                        w.shape->Rects() == w.sentShape->Rects()));
+  if (!sameShape) {
+    wl_region* input = wl_compositor_create_region(display_->Compositor());
+    if (w.shape == nullptr) {
+      wl_region_add(input, 0, 0, width, height);
+    } else {
+      for (const RegionRectPx& r : w.shape->Rects())
+        wl_region_add(input, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    wl_surface_set_input_region(w.surface, input);
+    wl_region_destroy(input);
+    w.sentShape = w.shape;
+    changed = true;
+  }
+  w.sentAny = true;
+  if (!changed || w.sentBuffer == nullptr) return;
+  AskFrame(id, w);
+  wl_surface_commit(w.surface);
+  if (dragged && moved) {
+    drag_->syncPending = true;
+    drag_->syncX = w.x;
+    drag_->syncY = w.y;
+    dragSync_ = wl_display_sync(display_->Raw());
+    wl_callback_add_listener(dragSync_, &kSyncListener, this);
+  }
+}
+
+void WaylandPlatform::SyncDone() {
+  if (dragSync_ != nullptr) wl_callback_destroy(dragSync_);
+  dragSync_ = nullptr;
+  if (!drag_) return;
+  // Every motion from here on is measured from the place this sync confirms.
+  drag_->syncPending = false;
+  drag_->baseX = drag_->syncX;
+  drag_->baseY = drag_->syncY;
+}
+
+// ---- places and sizes
+
+void WaylandPlatform::MoveWindow(WindowId window, double left, double top, double width,
+                                 double height) {
+  Window* w = Find(window);
+  if (w == nullptr) return;
+  w->x = Pixels(left);
+  w->y = Pixels(top);
+  w->width = std::max(0, Pixels(width));
+  w->height = std::max(0, Pixels(height));
+  Touch(*w);
+}
+
+void WaylandPlatform::SetPixels(WindowId window, std::int32_t Window::*field, double twips) {
+  Window* w = Find(window);
+  if (w == nullptr) return;
+  const bool size = field == &Window::width || field == &Window::height;
+  w->*field = size ? std::max(0, Pixels(twips)) : Pixels(twips);
+  Touch(*w);
+}
+
+double WaylandPlatform::TwipsOf(WindowId window, std::int32_t Window::*field) {
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->*field * static_cast<double>(kTwipsPerPixel);
+}
+
+void WaylandPlatform::SetLeft(WindowId window, double left) { SetPixels(window, &Window::x, left); }
+void WaylandPlatform::SetTop(WindowId window, double top) { SetPixels(window, &Window::y, top); }
+void WaylandPlatform::SetWidth(WindowId window, double width) { SetPixels(window, &Window::width, width); }
+void WaylandPlatform::SetHeight(WindowId window, double height) { SetPixels(window, &Window::height, height); }
+double WaylandPlatform::Left(WindowId window) { return TwipsOf(window, &Window::x); }
+double WaylandPlatform::Top(WindowId window) { return TwipsOf(window, &Window::y); }
+double WaylandPlatform::Width(WindowId window) { return TwipsOf(window, &Window::width); }
+double WaylandPlatform::Height(WindowId window) { return TwipsOf(window, &Window::height); }
+
+void WaylandPlatform::ShowWindow(WindowId window) {
+  Window* w = Find(window);
+  if (w == nullptr || w->kind == WindowKind::Hidden) return;
+  w->shown = true;
+  MakeSurface(window, *w);
+  Touch(*w);
+}
+
+bool WaylandPlatform::SetTopmost(WindowId window) {
+  // The characters' layer is above every ordinary window already; within it the compositor
+  // decides the order.
+  Window* w = Find(window);
+  if (w == nullptr || w->kind == WindowKind::Hidden) return false;
+  ShowWindow(window);
+  return true;
+}
+
+// ---- shapes and pictures
+
+std::unique_ptr<Region> WaylandPlatform::CreateRegion(const std::uint8_t* record,
+                                                      std::uint32_t byteCount) {
+  // Animation steps hand over the same few records again and again: comparing the bytes with
+  // those of the last parse is far cheaper than parsing them anew.
+  if (const auto it = parsedRecords_.find(record);
+      it != parsedRecords_.end() && it->second.bytes.size() == byteCount &&
+      (byteCount == 0 || std::memcmp(it->second.bytes.data(), record, byteCount) == 0))
+    return std::make_unique<WaylandRegion>(*it->second.region);
+  std::optional<std::vector<RegionRectPx>> rects = ParseRegionData(record, byteCount);
+  if (!rects) return nullptr;
+  auto region = std::make_shared<const WaylandRegion>(std::move(*rects));
+  // Records live in a fixed table, so few addresses ever come; the bound is a safety net.
+  if (parsedRecords_.size() >= 256) parsedRecords_.clear();
+  parsedRecords_[record] = ParsedRecord{std::vector<std::uint8_t>(record, record + byteCount), region};
+  return std::make_unique<WaylandRegion>(*region);
+}
+
+bool WaylandPlatform::SetWindowRegion(WindowId window, std::unique_ptr<Region> region) {
+  Window* w = Find(window);
+  auto* r = dynamic_cast<WaylandRegion*>(region.get());
+  if (w == nullptr || r == nullptr) return false;
+  region.release();
+  w->shape = std::shared_ptr<const WaylandRegion>(r);
+  Touch(*w);
+  return true;
+}
+
+void WaylandPlatform::SetWindowPicture(WindowId window, std::shared_ptr<Picture> picture) {
+  Window* w = Find(window);
+  if (w == nullptr) return;
+  w->picture = std::move(picture);
+  Touch(*w);
+}
+
+// ---- the pointer
+
+void WaylandPlatform::PointerEnter(wl_surface* surface, double x, double y) {
+  pointerSurface_ = surface;
+  pointerX_ = x;
+  pointerY_ = y;
+}
+
+void WaylandPlatform::PointerLeave(wl_surface* surface) {
+  if (pointerSurface_ == surface) pointerSurface_ = nullptr;
+  // While the button is held the compositor keeps the pointer on the pressed surface; a leave
+  // then means the pointer was taken away, and the drag ends where it is.
+  if (drag_) drag_->done = true;
+  leftHeld_ = false;
+}
+
+void WaylandPlatform::FollowDrag() {
+  Window* w = Find(drag_->window);
+  if (w == nullptr) return;
+  if (drag_->mode == Drag::Mode::Relative) {
+    w->x = drag_->startX + static_cast<std::int32_t>(std::lround(drag_->movedX));
+    w->y = drag_->startY + static_cast<std::int32_t>(std::lround(drag_->movedY));
+  } else if (drag_->mode == Drag::Mode::Surface) {
+    w->x = drag_->baseX + static_cast<std::int32_t>(std::floor(pointerX_) - std::floor(drag_->anchorX));
+    w->y = drag_->baseY + static_cast<std::int32_t>(std::floor(pointerY_) - std::floor(drag_->anchorY));
+  }
+  Touch(*w);
+}
+
+void WaylandPlatform::PointerMoved(double dx, double dy) {
+  if (!drag_ || drag_->done) return;
+  if (drag_->mode == Drag::Mode::Undecided) {
+    drag_->frameRelative = drag_->frameRelative || dx != 0 || dy != 0;
+  } else if (drag_->mode == Drag::Mode::Relative) {
+    drag_->movedX += dx;
+    drag_->movedY += dy;
+    FollowDrag();
+  }
+}
+
+void WaylandPlatform::PointerMotion(double x, double y) {
+  pointerX_ = x;
+  pointerY_ = y;
+  if (!drag_ || drag_->done) return;
+  if (drag_->mode == Drag::Mode::Undecided) drag_->frameMotion = true;
+  if (drag_->mode == Drag::Mode::Surface) FollowDrag();
+}
+
+void WaylandPlatform::PointerFrame() {
+  if (!drag_ || drag_->done || drag_->mode != Drag::Mode::Undecided || !drag_->frameMotion) return;
+  // Nothing has moved yet, so the surface-local place is in the coordinates of the press on
+  // every compositor: the motion so far is the pointer's place less the press's.
+  drag_->mode = drag_->frameRelative ? Drag::Mode::Relative : Drag::Mode::Surface;
+  drag_->movedX = std::floor(pointerX_) - std::floor(drag_->anchorX);
+  drag_->movedY = std::floor(pointerY_) - std::floor(drag_->anchorY);
+  FollowDrag();
+}
+
+void WaylandPlatform::PointerButton(std::uint32_t button, bool pressed) {
+  if (button == BTN_LEFT) leftHeld_ = pressed;
+  if (!pressed) {
+    if (button == BTN_LEFT && drag_) drag_->done = true;
+    return;
+  }
+  if (drag_) return;
+  const WindowId window = ByNative(pointerSurface_);
+  if (window == 0) return;
+  int which = 0;
+  switch (button) {
+    case BTN_LEFT: which = kButtonLeft; break;
+    case BTN_RIGHT: which = kButtonRight; break;
+    case BTN_MIDDLE: which = kButtonMiddle; break;
+    default: return;
+  }
+  // Handled once the events of this dispatch are all in: a handler may run a loop of its own.
+  presses_.push_back({window, which, pointerX_, pointerY_});
+}
+
+void WaylandPlatform::DeliverPresses() {
+  while (!presses_.empty()) {
+    const Press p = presses_.front();
+    presses_.pop_front();
+    if (Find(p.window) == nullptr || sink_ == nullptr) continue;
+    lastPress_ = p;
+    // Keyboard modifiers come only to surfaces that take the keyboard; these take none.
+    sink_->OnMouseDown(p.window, p.button, 0, static_cast<float>(std::floor(p.x) * kTwipsPerPixel),
+                       static_cast<float>(std::floor(p.y) * kTwipsPerPixel));
+  }
+}
+
+void WaylandPlatform::RunMoveLoop(WindowId window) {
+  Window* w = Find(window);
+  // The button may be up already (the press waited in a yield): there is nothing to drag.
+  if (w == nullptr || w->surface == nullptr || drag_ || !leftHeld_ || pointerSurface_ != w->surface)
+    return;
+  Drag drag;
+  drag.window = window;
+  // From where the press was, so that the window keeps its offset to the pointer.
+  const bool fromPress = lastPress_.window == window;
+  drag.anchorX = fromPress ? lastPress_.x : pointerX_;
+  drag.anchorY = fromPress ? lastPress_.y : pointerY_;
+  drag.baseX = drag.startX = w->sentX;
+  drag.baseY = drag.startY = w->sentY;
+  const bool decide = display_->HasRelativePointer() && display_->PointerFrames();
+  drag.mode = decide ? Drag::Mode::Undecided : Drag::Mode::Surface;
+  drag_ = drag;
+  // Where the pointer went since the press counts at once where it can.
+  if (!decide) FollowDrag();
+  // The program's loop runs on meanwhile, its timers too, until the button is released.
+  while (drag_ && !drag_->done) Pass(-1);
+  drag_.reset();
+  Flush();
+}
+
+}  // namespace wisplet::platform::wayland

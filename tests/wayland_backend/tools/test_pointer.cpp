@@ -1,0 +1,118 @@
+// The tests' pointer on a headless compositor, through its virtual pointer (wlroots) or its
+// fake input (KWin): runs the commands of its command line in order and exits 0 when all went
+// through.
+//   wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | right | wait MS)...
+// down and up are the left button's; right is a click of the right button.
+// WIDTH x HEIGHT is the layout the absolute places are given in.
+#include <linux/input-event-codes.h>
+#include <time.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fake-input-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+namespace {
+
+zwlr_virtual_pointer_manager_v1* gManager = nullptr;
+org_kde_kwin_fake_input* gFakeInput = nullptr;
+wl_seat* gSeat = nullptr;
+
+void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+  if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+    gManager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+        wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+  else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0)
+    gFakeInput = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3));
+  else if (std::strcmp(interface, wl_seat_interface.name) == 0 && gSeat == nullptr)
+    gSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+}
+void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener kRegistry = {Global, GlobalRemove};
+
+std::uint32_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | right | wait MS)...\n", stderr);
+    return 2;
+  }
+  const auto width = static_cast<std::uint32_t>(std::atoi(argv[1]));
+  const auto height = static_cast<std::uint32_t>(std::atoi(argv[2]));
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) {
+    std::fputs("wisplet-test-pointer: no compositor\n", stderr);
+    return 1;
+  }
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kRegistry, nullptr);
+  wl_display_roundtrip(display);
+  if (gManager == nullptr && gFakeInput == nullptr) {
+    std::fputs("wisplet-test-pointer: the compositor offers no virtual pointer or fake input\n", stderr);
+    return 1;
+  }
+  zwlr_virtual_pointer_v1* pointer = nullptr;
+  if (gManager != nullptr) {
+    pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(gManager, gSeat);
+  } else {
+    org_kde_kwin_fake_input_authenticate(gFakeInput, "wisplet tests", "drive the pointer");
+  }
+  // A headless seat gains a pointer with the virtual device: the clients are told so and take
+  // theirs first.
+  wl_display_roundtrip(display);
+  usleep(200 * 1000);
+  for (int i = 3; i < argc; ++i) {
+    const std::string command = argv[i];
+    if (command == "move" && i + 2 < argc) {
+      const auto x = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+      const auto y = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+      if (pointer != nullptr)
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, NowMs(), x, y, width, height);
+      else
+        org_kde_kwin_fake_input_pointer_motion_absolute(gFakeInput, wl_fixed_from_int(static_cast<int>(x)),
+                                                        wl_fixed_from_int(static_cast<int>(y)));
+    } else if (command == "down" || command == "up" || command == "right") {
+      const std::uint32_t button = command == "right" ? BTN_RIGHT : BTN_LEFT;
+      for (const std::uint32_t state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+        if ((command == "down" && state != WL_POINTER_BUTTON_STATE_PRESSED) ||
+            (command == "up" && state != WL_POINTER_BUTTON_STATE_RELEASED))
+          continue;
+        if (pointer != nullptr) {
+          zwlr_virtual_pointer_v1_button(pointer, NowMs(), button, state);
+          zwlr_virtual_pointer_v1_frame(pointer);
+        } else {
+          org_kde_kwin_fake_input_button(gFakeInput, button, state);
+        }
+      }
+    } else if (command == "wait" && i + 1 < argc) {
+      usleep(static_cast<useconds_t>(std::atoi(argv[++i])) * 1000);
+      continue;
+    } else {
+      std::fprintf(stderr, "wisplet-test-pointer: cannot read %s\n", command.c_str());
+      return 2;
+    }
+    if (pointer != nullptr) zwlr_virtual_pointer_v1_frame(pointer);
+    if (wl_display_roundtrip(display) < 0) return 1;
+  }
+  if (pointer != nullptr)   zwlr_virtual_pointer_v1_destroy(pointer);
+  if (gManager != nullptr) zwlr_virtual_pointer_manager_v1_destroy(gManager);
+  if (gFakeInput != nullptr) org_kde_kwin_fake_input_destroy(gFakeInput);
+  if (gSeat != nullptr) wl_seat_destroy(gSeat);
+  wl_registry_destroy(registry);
+  wl_display_roundtrip(display);
+  wl_display_disconnect(display);
+  return 0;
+}

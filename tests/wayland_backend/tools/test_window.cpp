@@ -1,0 +1,139 @@
+// An ordinary window of the tests' own (a maximized or full-screen xdg-shell toplevel of one colour) that writes
+// "ready" once shown and "press X Y" for every button press it gets, one line each.
+//   wisplet-test-window RRGGBB [fullscreen]
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "xdg-shell-client-protocol.h"
+
+namespace {
+
+wl_compositor* gCompositor = nullptr;
+wl_shm* gShm = nullptr;
+xdg_wm_base* gWmBase = nullptr;
+wl_seat* gSeat = nullptr;
+wl_surface* gSurface = nullptr;
+std::uint32_t gColour = 0;
+int gWidth = 0, gHeight = 0;
+bool gReady = false;
+double gX = 0, gY = 0;
+
+void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
+  if (std::strcmp(interface, wl_compositor_interface.name) == 0)
+    gCompositor = static_cast<wl_compositor*>(wl_registry_bind(r, name, &wl_compositor_interface, 1));
+  else if (std::strcmp(interface, wl_shm_interface.name) == 0)
+    gShm = static_cast<wl_shm*>(wl_registry_bind(r, name, &wl_shm_interface, 1));
+  else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
+    gWmBase = static_cast<xdg_wm_base*>(wl_registry_bind(r, name, &xdg_wm_base_interface, 1));
+  else if (std::strcmp(interface, wl_seat_interface.name) == 0 && gSeat == nullptr)
+    gSeat = static_cast<wl_seat*>(wl_registry_bind(r, name, &wl_seat_interface, 2));
+}
+void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener kRegistry = {Global, GlobalRemove};
+
+void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener kWmBase = {Ping};
+
+void Draw() {
+  const int w = gWidth > 0 ? gWidth : 640, h = gHeight > 0 ? gHeight : 480;
+  const int bytes = w * h * 4;
+  const int fd = memfd_create("wisplet-test-window", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, bytes) != 0) std::exit(1);
+  auto* pixels = static_cast<std::uint32_t*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  for (int i = 0; i < w * h; ++i) pixels[i] = 0xFF000000u | gColour;
+  munmap(pixels, bytes);
+  wl_shm_pool* pool = wl_shm_create_pool(gShm, fd, bytes);
+  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  wl_surface_attach(gSurface, buffer, 0, 0);
+  wl_surface_damage(gSurface, 0, 0, w, h);
+  wl_surface_commit(gSurface);
+}
+
+void SurfaceConfigure(void*, xdg_surface* surface, std::uint32_t serial) {
+  xdg_surface_ack_configure(surface, serial);
+  Draw();
+  // Ready once the compositor has given it its size (maximized, or tiled).
+  if (!gReady && gWidth > 0 && gHeight > 0) {
+    gReady = true;
+    std::printf("ready\n");
+    std::fflush(stdout);
+  }
+}
+const xdg_surface_listener kSurface = {SurfaceConfigure};
+
+void ToplevelConfigure(void*, xdg_toplevel*, std::int32_t w, std::int32_t h, wl_array*) {
+  gWidth = w;
+  gHeight = h;
+}
+void ToplevelClose(void*, xdg_toplevel*) { std::exit(0); }
+// Bound at version 1, the base sends neither bounds nor capabilities.
+const xdg_toplevel_listener kToplevel = {ToplevelConfigure, ToplevelClose, nullptr, nullptr};
+
+void Enter(void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+  gX = wl_fixed_to_double(x), gY = wl_fixed_to_double(y);
+}
+void Leave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+void Motion(void*, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  gX = wl_fixed_to_double(x), gY = wl_fixed_to_double(y);
+}
+void Button(void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state) {
+  if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
+  std::printf("press %d %d\n", static_cast<int>(gX), static_cast<int>(gY));
+  std::fflush(stdout);
+}
+void Axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+// Bound at version 2, the seat's pointer sends no frames or axis details.
+const wl_pointer_listener kPointer = {Enter, Leave, Motion, Button, Axis, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr};
+
+// A headless seat has a pointer only while a virtual one exists.
+wl_pointer* gPointer = nullptr;
+void Capabilities(void*, wl_seat* seat, std::uint32_t caps) {
+  const bool has = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
+  if (has && gPointer == nullptr) {
+    gPointer = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(gPointer, &kPointer, nullptr);
+  } else if (!has && gPointer != nullptr) {
+    wl_pointer_destroy(gPointer);
+    gPointer = nullptr;
+  }
+}
+void SeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeat = {Capabilities, SeatName};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gColour = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 16)) : 0x204020;
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) return 1;
+  wl_registry* registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &kRegistry, nullptr);
+  wl_display_roundtrip(display);
+  if (gCompositor == nullptr || gShm == nullptr || gWmBase == nullptr || gSeat == nullptr) return 1;
+  xdg_wm_base_add_listener(gWmBase, &kWmBase, nullptr);
+  wl_seat_add_listener(gSeat, &kSeat, nullptr);
+  gSurface = wl_compositor_create_surface(gCompositor);
+  xdg_surface* surface = xdg_wm_base_get_xdg_surface(gWmBase, gSurface);
+  xdg_surface_add_listener(surface, &kSurface, nullptr);
+  xdg_toplevel* toplevel = xdg_surface_get_toplevel(surface);
+  xdg_toplevel_add_listener(toplevel, &kToplevel, nullptr);
+  xdg_toplevel_set_app_id(toplevel, "wisplet-test-window");
+  // The whole output, where the compositor does not tile it so anyway; or full screen.
+  if (argc > 2 && std::strcmp(argv[2], "fullscreen") == 0)
+    xdg_toplevel_set_fullscreen(toplevel, nullptr);
+  else
+    xdg_toplevel_set_maximized(toplevel);
+  wl_surface_commit(gSurface);
+  while (wl_display_dispatch(display) >= 0) {
+  }
+  return 0;
+}
