@@ -26,9 +26,7 @@
 #include "platform/x11/x11_picture.h"
 
 namespace wisplet::platform::x11 {
-namespace {
 
-// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi), else 96.
 double LogicalDpi(const Connection& connection) {
   const std::string resources =
       connection.ReadString(connection.Root(), connection.Atom().RESOURCE_MANAGER);
@@ -41,8 +39,6 @@ double LogicalDpi(const Connection& connection) {
   }
   return 96;
 }
-
-}  // namespace
 
 X11Platform::X11Platform(const DesktopSettings& settings, std::string programFolder)
     : connection_(std::make_shared<Connection>()),

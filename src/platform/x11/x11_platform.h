@@ -31,6 +31,9 @@ class QTimer;
 
 namespace wisplet::platform::x11 {
 
+// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi), else 96.
+double LogicalDpi(const Connection& connection);
+
 class X11Platform final : public Platform {
  public:
   // Ends the process when no display can be opened. Uses the QApplication there is (it must be
