@@ -27,6 +27,8 @@ TEST(CommandLine, ReadsTheOptionsOfXProgramsAndItsOwn) {
       {{"--help"}, Action::Help},
       {{"--version", "--bogus"}, Action::Version},  // the usual way: these two win
       {{"--import", "a.zip", "--help"}, Action::Help},
+      {{"--diagnose"}, Action::Diagnose},
+      {{"--diagnose", "-display", ":3", "--folder", "x"}, Action::Diagnose, ":3", "x"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -48,6 +50,8 @@ TEST(CommandLine, RefusesWhatItDoesNotTake) {
       {"--folder="},
       {"--autostart", "maybe"},
       {"--autostart", "on", "--import", "a.zip"},
+      {"--diagnose", "--import", "a.zip"},
+      {"--diagnose=yes"},
       {"pack.zip"},
       {"-platform", "offscreen"},  // Qt's own options are not the program's
   };
