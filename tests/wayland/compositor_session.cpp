@@ -99,6 +99,30 @@ void RemoveStaleDisplay(const std::string& display) {
   fs::remove("/tmp/.X11-unix/X" + number, ignored);
 }
 
+// The processes of the user that run in the session (their runtime folder is its folder):
+// those the compositor started apart from its own process group, such as KWin's start command.
+std::vector<pid_t> SessionProcesses(uid_t uid, const fs::path& folder) {
+  std::vector<pid_t> found;
+  const std::string marker = "XDG_RUNTIME_DIR=" + folder.string();
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    struct stat st {};
+    const std::string dir = "/proc/" + std::to_string(pid);
+    if (pid <= 0 || stat(dir.c_str(), &st) != 0 || st.st_uid != uid) continue;
+    const std::string environment = ReadText(dir + "/environ");
+    for (std::size_t at = 0; at < environment.size();) {
+      const std::size_t end = environment.find('\0', at);
+      if (environment.compare(at, end - at, marker) == 0) found.push_back(pid);
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
 }  // namespace
 
 const char* Name(Compositor compositor) {
@@ -166,6 +190,9 @@ Session::Session(Compositor compositor) : compositor_(compositor) {
 
 Session::~Session() {
   for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) testsupport::Stop(*it);
+  if (!folder_.empty()) {
+    for (pid_t pid : SessionProcesses(uid_, folder_)) kill(pid, SIGKILL);
+  }
   RemoveStaleDisplay(xDisplay_);
   if (!folder_.empty() && std::getenv("WISPLET_E2E_KEEP") == nullptr) {
     std::error_code ignored;
@@ -303,7 +330,7 @@ void Session::StartSway() {
   const fs::path config = folder_ / "sway.conf";
   std::ofstream(config) << "xwayland force\n"
                         << "output HEADLESS-1 resolution " << kScreenWidth << "x" << kScreenHeight
-                        << " position 0 0 bg #3A6EA5 solid_color\n"
+                        << " position 0 0 bg #" << Hex(kBackground) << " solid_color\n"
                         << "exec env > " << (folder_ / "start.env").string() << "\n";
   GiveToUser(config);
   Launch({"sway", "-c", config.string()}, "sway.log",
@@ -324,7 +351,7 @@ void Session::StartKwin() {
   }
   const fs::path start = folder_ / "start.sh";
   std::ofstream(start) << "#!/bin/sh\nenv > " << (folder_ / "start.env").string()
-                       << "\nexec sleep 100000\n";
+                       << "\nexec tail --pid=$PPID -f /dev/null\n";
   fs::permissions(start, fs::perms::owner_all);
   GiveToUser(folder_);
   sessionBus_ = StartBus("session_bus");
@@ -351,16 +378,20 @@ void Session::StartGnome() {
                              "gnome-shell.log", {"GSETTINGS_BACKEND=memory"});
   if (!FindXwayland(shell)) return;
   StartPointer("gnome-pointer");
-  // GNOME Shell opens in its overview, which Escape (key code 1) leaves for the desktop.
-  if (Ok() && !PointerCommand("key 1")) failure_ = "GNOME Shell took no key";
 }
 
 void Session::StartWeston() {
   waylandDisplay_ = "wayland-wisplet";
   const fs::path log = folder_ / "weston.log";
+  // A plain background and no panel: the whole screen is the desktop.
+  const fs::path config = folder_ / "weston.ini";
+  std::ofstream(config) << "[shell]\nbackground-color=0xff" << Hex(kBackground)
+                        << "\npanel-position=none\n";
+  GiveToUser(config);
   Launch({"weston", "--backend=headless-backend.so", "--use-pixman",
           "--width=" + std::to_string(kScreenWidth), "--height=" + std::to_string(kScreenHeight),
-          "--socket=" + waylandDisplay_, "--xwayland", "--debug", "--log=" + log.string()},
+          "--socket=" + waylandDisplay_, "--xwayland", "--debug", "--config=" + config.string(),
+          "--log=" + log.string()},
          "weston.out", {});
   // Weston starts XWayland when the first X client comes, on the display it names in its log.
   const std::string marker = "xserver listening on display ";
@@ -420,13 +451,24 @@ bool Session::StartWaylandWindow(std::uint32_t colour) {
   const fs::path log = folder_ / "window.log";
   window_ = Launch({Tool().string(), "window", Hex(colour)}, "window.log", {});
   if (!e2e::WaitUntil([&] { return !Lines(log).empty(); }, seconds(10))) return false;
-  // Shown once the compositor paints it: the middle of the screen takes its colour.
+  // Shown once the compositor paints it over the whole screen. GNOME Shell opens in its
+  // overview, which shows the window small in the middle; Escape (key code 1) leaves it, once
+  // the overview has come up fully.
+  const auto covered = [&](const e2e::Screenshot& shot) {
+    for (const auto& [x, y] : {std::pair{kScreenWidth / 2, kScreenHeight / 2}, {4, kScreenHeight / 2},
+                               {kScreenWidth - 4, 4}, {kScreenWidth - 4, kScreenHeight - 4},
+                               {kScreenWidth / 2, kScreenHeight - 4}})
+      if (shot.At(x, y) != (colour & 0xFFFFFFu)) return false;
+    return true;
+  };
   return e2e::WaitUntil(
       [&] {
         const std::optional<e2e::Screenshot> shot = Capture();
-        return shot && shot->At(kScreenWidth / 2, kScreenHeight / 2) == (colour & 0xFFFFFFu);
+        if (shot && covered(*shot)) return true;
+        if (compositor_ == Compositor::Gnome) PointerCommand("key 1");
+        return false;
       },
-      seconds(15));
+      seconds(20));
 }
 
 std::vector<Press> Session::Presses() const {

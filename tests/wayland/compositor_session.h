@@ -26,6 +26,9 @@ const char* Name(Compositor compositor);
 inline constexpr int kScreenWidth = 1280;
 inline constexpr int kScreenHeight = 800;
 
+// The compositor's own background, where it draws one (sway, Weston).
+inline constexpr std::uint32_t kBackground = 0x3A6EA5;
+
 // Linux button codes, as the compositors take them.
 inline constexpr int kLeftButton = 272;
 inline constexpr int kRightButton = 273;
