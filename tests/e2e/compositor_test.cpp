@@ -62,6 +62,8 @@ class CompositorTest : public DesktopTest {
 
 TEST_F(CompositorTest, DrawsWithAlphaWhileACompositorRunsAndSaysSo) {
   if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build has no X visuals to choose";
+  if (std::getenv("WISPLET_E2E_COMPOSITOR") != nullptr)
+    GTEST_SKIP() << "a compositor runs already: this test starts and stops its own";
   // 40 x 40, with a notch of the key colour at its top-right corner.
   const FramePicture frame{40, 40, 0xFF00FF,
                            {{{4, 0, 30, 40}, 0xD04030}, {{34, 10, 6, 30}, 0x20A040},
