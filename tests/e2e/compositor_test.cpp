@@ -15,15 +15,6 @@
 namespace wisplet::e2e {
 namespace {
 
-// A 40 x 40 character with a notch of the key colour at its top-right corner.
-FramePicture Character40() {
-  FramePicture p;
-  p.width = 40;
-  p.height = 40;
-  p.parts = {{{4, 0, 30, 40}, 0xD04030}, {{34, 10, 6, 30}, 0x20A040}, {{10, 10, 6, 5}, 0x2040E0}};
-  return p;
-}
-
 class CompositorTest : public DesktopTest {
  protected:
   void TearDown() override {
@@ -71,7 +62,12 @@ class CompositorTest : public DesktopTest {
 
 TEST_F(CompositorTest, DrawsWithAlphaWhileACompositorRunsAndSaysSo) {
   if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build has no X visuals to choose";
-  const FramePicture frame = Character40();
+  if (std::getenv("WISPLET_E2E_COMPOSITOR") != nullptr)
+    GTEST_SKIP() << "a compositor runs already: this test starts and stops its own";
+  // 40 x 40, with a notch of the key colour at its top-right corner.
+  const FramePicture frame{40, 40, 0xFF00FF,
+                           {{{4, 0, 30, 40}, 0xD04030}, {{34, 10, 6, 30}, 0x20A040},
+                            {{10, 10, 6, 5}, 0x2040E0}}};
   Folder().AddCharacter("Alpha", {{"a.bmp", PictureFormat::Bmp, frame}});
   Folder().WriteSettings("Alpha/WISPLET.ini", {{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   const std::string plain = Diagnose();

@@ -64,22 +64,6 @@ class Compositor {
   bool running_ = false;
 };
 
-// The composited screen's pixels in a rectangle, as 0x00RRGGBB.
-std::vector<std::uint32_t> ScreenPixels(const Probe& probe, int x, int y, int width, int height) {
-  auto reply = Own(xcb_get_image_reply(
-      probe.Raw(),
-      xcb_get_image(probe.Raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, probe.Root(),
-                    static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                    static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
-      nullptr));
-  std::vector<std::uint32_t> pixels;
-  if (!reply) return pixels;
-  const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
-  pixels.assign(data, data + width * height);
-  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
-  return pixels;
-}
-
 struct Visual {
   std::uint8_t depth = 0;
   xcb_visualid_t visual = 0;
@@ -144,19 +128,6 @@ std::vector<std::uint32_t> BadgePixels() {
   return rgb;
 }
 
-// A pixmap's pixels as the server holds them, 32 bits each.
-std::vector<std::uint32_t> PixmapWords(const Probe& probe, xcb_pixmap_t pixmap, int width,
-                                       int height) {
-  auto reply = Own(xcb_get_image_reply(
-      probe.Raw(),
-      xcb_get_image(probe.Raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0,
-                    static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
-      nullptr));
-  if (!reply) return {};
-  const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
-  return {data, data + width * height};
-}
-
 // What a picture's pixels, drawn at scale, put on a desktop of pixels `desktop` through a
 // compositor: the desktop where the key colour is, the picture's colour elsewhere.
 std::vector<std::uint32_t> Composited(const std::vector<std::uint32_t>& rgb, int width,
@@ -219,7 +190,7 @@ TEST_P(CompositedDrawingTest, DrawsTheCharacterAndTheBadgeInTheArgbVisualCutToTh
   Settle(platform);
   const std::vector<std::uint32_t> rgb = FramePixels();
   const std::vector<std::uint32_t> words =
-      PixmapWords(probe, uploaded->Pixmap(), kFrameWidth * scale, kFrameHeight * scale);
+      probe.Image(uploaded->Pixmap(), 0, 0, kFrameWidth * scale, kFrameHeight * scale);
   ASSERT_EQ(words.size(), rgb.size() * scale * scale);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::size_t x = i % (kFrameWidth * scale) / scale, y = i / (kFrameWidth * scale) / scale;
@@ -268,7 +239,7 @@ TEST_P(CompositedDrawingTest, DrawsTheCharacterAndTheBadgeInTheArgbVisualCutToTh
     std::vector<std::uint32_t> screen;
     // The compositor paints in its own time.
     RunEventsUntil(platform, [&] {
-      screen = ScreenPixels(probe, s.x * scale, s.y * scale, s.width * scale, s.height * scale);
+      screen = probe.ScreenPixels(s.x * scale, s.y * scale, s.width * scale, s.height * scale);
       return screen == expected;
     }, 3000ms);
     ASSERT_EQ(screen.size(), expected.size());
@@ -335,7 +306,7 @@ TEST_F(CompositingTest, MakesTheWindowsAgainOnceEachTimeTheCompositorComesOrGoes
   const auto* picture = dynamic_cast<const platform::x11::X11Picture*>(frame.picture.get());
   ASSERT_NE(picture, nullptr);
   const std::vector<std::uint32_t> uploaded =
-      PixmapWords(probe, picture->Pixmap(), kFrameWidth, kFrameHeight);
+      probe.Image(picture->Pixmap(), 0, 0, kFrameWidth, kFrameHeight);
 
   const auto stackIndex = [&](xcb_window_t w) {
     const std::vector<xcb_window_t> stack = probe.Stacking();
@@ -388,7 +359,7 @@ TEST_F(CompositingTest, MakesTheWindowsAgainOnceEachTimeTheCompositorComesOrGoes
   EXPECT_EQ(probe.RootGeometry(platform.NativeWindow(waiting)).x, 300);
   EXPECT_TRUE(probe.Mapped(platform.NativeWindow(waiting)));
   // There and back: the picture on the server is the one first uploaded.
-  EXPECT_EQ(PixmapWords(probe, picture->Pixmap(), kFrameWidth, kFrameHeight), uploaded);
+  EXPECT_EQ(probe.Image(picture->Pixmap(), 0, 0, kFrameWidth, kFrameHeight), uploaded);
 }
 
 // Presses start a drag, as the program's characters do; the timer looks at the window meanwhile.

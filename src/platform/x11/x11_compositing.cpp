@@ -29,7 +29,8 @@ bool IsXWayland(xcb_connection_t* c, xcb_window_t root) {
     return true;
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
   if (randr == nullptr || !randr->present) return false;
-  auto version = Own(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
+  // The version the layout asks for too: the server keeps the last one a client names.
+  auto version = Own(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
   if (!version) return false;
   auto resources = Own(xcb_randr_get_screen_resources_current_reply(
       c, xcb_randr_get_screen_resources_current(c, root), nullptr));
