@@ -272,10 +272,11 @@ TEST_P(CompositorTest, DrawsAndClosesTheMenu) {
 INSTANTIATE_TEST_SUITE_P(Compositors, CompositorTest, ::testing::ValuesIn(kCases), CaseName);
 
 // On GNOME Shell, a click beside a character reaches the Wayland window below, in every one of
-// several sessions. Off for now: here GNOME Shell 43 hands such a click to XWayland in nearly
-// every session, in the root visual as in the ARGB one, whatever the window's input shape, its
-// shape sent again after it was mapped, or its window type (normal, drag icon); XWayland finds
-// no X window there, and the click is lost. Clicks outside the character's box do reach it.
+// several sessions. Off for now: here GNOME Shell 43 hands every click inside an X window's box
+// to XWayland, in the root visual as in the ARGB one, whatever the window's shapes (its input
+// shape the bounding one, or empty), its shape sent again after it was mapped, or its window
+// type (normal, drag icon); XWayland finds no X window there, and the click is lost. Clicks
+// outside the box reach the Wayland window. The native backend's input regions are to mend it.
 TEST(GnomeShellTest, DISABLED_ClickBesideACharacterReachesTheWaylandWindowBelow) {
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE("session " + std::to_string(i));
