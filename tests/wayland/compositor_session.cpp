@@ -127,10 +127,14 @@ std::vector<pid_t> SessionProcesses(uid_t uid, const fs::path& folder) {
 
 const char* Name(Compositor compositor) {
   switch (compositor) {
-    case Compositor::Sway: return "sway";
-    case Compositor::Kwin: return "KWin";
-    case Compositor::Gnome: return "GNOME Shell";
-    case Compositor::Weston: return "Weston";
+    case Compositor::Sway:
+      return "sway";
+    case Compositor::Kwin:
+      return "KWin";
+    case Compositor::Gnome:
+      return "GNOME Shell";
+    case Compositor::Weston:
+      return "Weston";
   }
   return "?";
 }
@@ -180,10 +184,18 @@ Session::Session(Compositor compositor) : compositor_(compositor) {
                   error);
   GiveToUser(folder_);
   switch (compositor_) {
-    case Compositor::Sway: StartSway(); break;
-    case Compositor::Kwin: StartKwin(); break;
-    case Compositor::Gnome: StartGnome(); break;
-    case Compositor::Weston: StartWeston(); break;
+    case Compositor::Sway:
+      StartSway();
+      break;
+    case Compositor::Kwin:
+      StartKwin();
+      break;
+    case Compositor::Gnome:
+      StartGnome();
+      break;
+    case Compositor::Weston:
+      StartWeston();
+      break;
   }
   if (Ok() && !WaitForX()) failure_ = "XWayland on " + xDisplay_ + " took no connection";
 }
@@ -207,8 +219,7 @@ void Session::GiveToUser(const fs::path& path) const {
   give(path);
   std::error_code error;
   if (!fs::is_directory(path, error)) return;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(path, error))
-    give(e.path());
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(path, error)) give(e.path());
 }
 
 std::vector<std::string> Session::Environment() const {
@@ -233,8 +244,12 @@ std::vector<std::string> Session::UserPrefix() const {
   if (dropPrivileges_) {
     // The parent's death still ends the child: a change of user clears that signal, so
     // setpriv sets it again.
-    command = {"setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
-               "--clear-groups", "--pdeathsig", "TERM"};
+    command = {"setpriv",
+               "--reuid=" + std::to_string(uid_),
+               "--regid=" + std::to_string(gid_),
+               "--clear-groups",
+               "--pdeathsig",
+               "TERM"};
   }
   // The test's own displays and buses never leak into the session.
   command.push_back("env");
@@ -273,8 +288,10 @@ bool Session::RunClient(const std::vector<std::string>& argv, milliseconds limit
 }
 
 std::unique_ptr<e2e::Probe> Session::ConnectX() const {
-  if (xAuthority_.empty()) unsetenv("XAUTHORITY");
-  else setenv("XAUTHORITY", xAuthority_.c_str(), 1);
+  if (xAuthority_.empty())
+    unsetenv("XAUTHORITY");
+  else
+    setenv("XAUTHORITY", xAuthority_.c_str(), 1);
   std::unique_ptr<e2e::Probe> probe;
   wayland::AsUser(uid_, gid_, [&] { probe = std::make_unique<e2e::Probe>(xDisplay_); });
   return probe;
@@ -358,8 +375,8 @@ void Session::StartKwin() {
   if (!Ok()) return;
   waylandDisplay_ = "wayland-wisplet";
   Launch({kwin.string(), "--virtual", "--xwayland", "--width", std::to_string(kScreenWidth),
-          "--height", std::to_string(kScreenHeight), "--socket", waylandDisplay_,
-          "--no-lockscreen", start.string()},
+          "--height", std::to_string(kScreenHeight), "--socket", waylandDisplay_, "--no-lockscreen",
+          start.string()},
          "kwin.log",
          {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"});
   if (!ReadStartEnvironment(folder_ / "start.env")) return;
@@ -433,8 +450,7 @@ bool Session::PointerCommand(const std::string& line) const {
   const std::string text = line + "\n";
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fd);
-  if (!written || !e2e::WaitUntil([&] { return answered() > before; }, seconds(10)))
-    return false;
+  if (!written || !e2e::WaitUntil([&] { return answered() > before; }, seconds(10))) return false;
   return Lines(log).back() == "done";
 }
 
@@ -455,8 +471,10 @@ bool Session::StartWaylandWindow(std::uint32_t colour) {
   // overview, which shows the window small in the middle; Escape (key code 1) leaves it, once
   // the overview has come up fully.
   const auto covered = [&](const e2e::Screenshot& shot) {
-    for (const auto& [x, y] : {std::pair{kScreenWidth / 2, kScreenHeight / 2}, {4, kScreenHeight / 2},
-                               {kScreenWidth - 4, 4}, {kScreenWidth - 4, kScreenHeight - 4},
+    for (const auto& [x, y] : {std::pair{kScreenWidth / 2, kScreenHeight / 2},
+                               {4, kScreenHeight / 2},
+                               {kScreenWidth - 4, 4},
+                               {kScreenWidth - 4, kScreenHeight - 4},
                                {kScreenWidth / 2, kScreenHeight - 4}})
       if (shot.At(x, y) != (colour & 0xFFFFFFu)) return false;
     return true;
@@ -488,9 +506,15 @@ std::optional<e2e::Screenshot> Session::Capture(const fs::path& keep) const {
   fs::remove(png, ignored);
   bool taken = false;
   switch (compositor_) {
-    case Compositor::Sway: taken = RunClient({"grim", png.string()}); break;
-    case Compositor::Kwin: taken = RunClient({Tool().string(), "kwin-screenshot", png.string()}); break;
-    case Compositor::Gnome: taken = RunClient({Tool().string(), "gnome-screenshot", png.string()}); break;
+    case Compositor::Sway:
+      taken = RunClient({"grim", png.string()});
+      break;
+    case Compositor::Kwin:
+      taken = RunClient({Tool().string(), "kwin-screenshot", png.string()});
+      break;
+    case Compositor::Gnome:
+      taken = RunClient({Tool().string(), "gnome-screenshot", png.string()});
+      break;
     case Compositor::Weston: {
       // weston-screenshooter writes into its working folder, under a name of its own.
       const std::string command = "cd '" + folder_.string() +

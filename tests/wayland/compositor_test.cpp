@@ -52,9 +52,7 @@ bool Inside(const e2e::Rect& r, int x, int y) {
   return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
 }
 bool InCross(int x, int y) { return Inside(kUpright, x, y) || Inside(kAcross, x, y); }
-bool IsCharacter(std::uint32_t rgb) {
-  return rgb == kColours[0] || rgb == kColours[1];
-}
+bool IsCharacter(std::uint32_t rgb) { return rgb == kColours[0] || rgb == kColours[1]; }
 
 std::string Rgb(std::uint32_t rgb) {
   char text[8];
@@ -109,8 +107,10 @@ std::string AroundCross(const e2e::Screenshot& shot, const Seen& seen, std::uint
     }
   }
   if (wrong == 0) return {};
-  return std::to_string(wrong) + " pixels of the frame's box and its surroundings are not the "
-         "desktop's, such as" + examples;
+  return std::to_string(wrong) +
+         " pixels of the frame's box and its surroundings are not the "
+         "desktop's, such as" +
+         examples;
 }
 
 int CrossPixels() {
@@ -140,10 +140,14 @@ const Case kCases[] = {
 
 std::string ShortName(Compositor compositor) {
   switch (compositor) {
-    case Compositor::Sway: return "Sway";
-    case Compositor::Kwin: return "Kwin";
-    case Compositor::Gnome: return "Gnome";
-    case Compositor::Weston: return "Weston";
+    case Compositor::Sway:
+      return "Sway";
+    case Compositor::Kwin:
+      return "Kwin";
+    case Compositor::Gnome:
+      return "Gnome";
+    case Compositor::Weston:
+      return "Weston";
   }
   return "Unknown";
 }
@@ -205,7 +209,8 @@ void ExpectClickBeside(Session& session, const Program& program) {
   const int x = seen.OriginX() + 1, y = seen.OriginY() + 1;
   const std::size_t before = session.Presses().size();
   ASSERT_TRUE(session.Click(x, y));
-  const bool reached = e2e::WaitUntil([&] { return session.Presses().size() > before; }, seconds(3));
+  const bool reached =
+      e2e::WaitUntil([&] { return session.Presses().size() > before; }, seconds(3));
   EXPECT_TRUE(reached) << "a click at (" << x << ", " << y
                        << "), beside the character, did not reach the Wayland window below";
 }
@@ -241,12 +246,17 @@ TEST_P(CompositorTest, DrawsAndClosesTheMenu) {
     EXPECT_GE(seen.pixels, expected * 3 / 4) << "less than one frame's pixels show";
     EXPECT_LE(seen.pixels, expected * 5 / 4)
         << "more than one frame's pixels show: earlier frames are left behind";
-    EXPECT_EQ(seen.Width(), kCrossBox.width) << "the character's pixels spread wider than one frame";
-    EXPECT_EQ(seen.Height(), kCrossBox.height) << "the character's pixels spread higher than one frame";
+    EXPECT_EQ(seen.Width(), kCrossBox.width)
+        << "the character's pixels spread wider than one frame";
+    EXPECT_EQ(seen.Height(), kCrossBox.height)
+        << "the character's pixels spread higher than one frame";
     EXPECT_EQ(AroundCross(*shot, seen, desktop), "");
-    for (const auto& [x, y] : {std::pair{0, 0}, {kBadgeSide - 1, 0}, {0, kBadgeSide - 1},
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {kBadgeSide - 1, 0},
+                               {0, kBadgeSide - 1},
                                {kBadgeSide - 1, kBadgeSide - 1}})
-      EXPECT_EQ(Rgb(shot->At(x, y)), Rgb(desktop)) << "the badge's box shows at its corner (" << x << ", " << y << ")";
+      EXPECT_EQ(Rgb(shot->At(x, y)), Rgb(desktop))
+          << "the badge's box shows at its corner (" << x << ", " << y << ")";
     EXPECT_NE(Rgb(shot->At(kBadgeSide / 2, kBadgeSide / 2)), Rgb(desktop)) << "no badge";
   }
   if (!session.HasPointer()) return;

@@ -40,7 +40,8 @@ QDBusMessage Call(const QString& service, const QString& path, const QString& in
 // with it the device, lasts as long as this object.
 class MutterPointer final : public Pointer {
  public:
-  MutterPointer(int width, int height) : x_(width - 1), y_(height - 1), width_(width), height_(height) {}
+  MutterPointer(int width, int height)
+      : x_(width - 1), y_(height - 1), width_(width), height_(height) {}
   bool Start() {
     // Mutter takes its bus names a while after its Wayland socket is there.
     QDBusMessage created;
@@ -105,8 +106,7 @@ int RunGnomeScreenshot(const std::string& png) {
     return Fail("could not own the bus name org.gnome.Screenshot");
   const QDBusMessage reply =
       Call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
-           "org.gnome.Shell.Screenshot", "Screenshot",
-           {false, false, QString::fromStdString(png)});
+           "org.gnome.Shell.Screenshot", "Screenshot", {false, false, QString::fromStdString(png)});
   if (reply.type() != QDBusMessage::ReplyMessage) return Fail(reply.errorMessage());
   return reply.arguments().value(0).toBool() ? 0 : Fail("GNOME Shell took no screenshot");
 }
@@ -114,9 +114,9 @@ int RunGnomeScreenshot(const std::string& png) {
 int RunKwinScreenshot(const std::string& png) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return Fail("no pipe");
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      "org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
-      "CaptureWorkspace");
+  QDBusMessage call =
+      QDBusMessage::createMethodCall("org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2",
+                                     "org.kde.KWin.ScreenShot2", "CaptureWorkspace");
   {
     const QDBusUnixFileDescriptor writeEnd(pipeFds[1]);  // a copy goes with the call
     call.setArguments({QVariantMap{}, QVariant::fromValue(writeEnd)});
@@ -137,8 +137,8 @@ int RunKwinScreenshot(const std::string& png) {
       const QDBusPendingReply<QVariantMap> reply = pending;
       if (reply.isError()) return Fail(reply.error().message());
       results = reply.value();
-      expected = static_cast<qsizetype>(results.value("stride").toInt()) *
-                 results.value("height").toInt();
+      expected =
+          static_cast<qsizetype>(results.value("stride").toInt()) * results.value("height").toInt();
     }
     if (poll(&readable, 1, 100) <= 0) {
       ++idle;

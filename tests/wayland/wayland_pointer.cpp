@@ -42,7 +42,8 @@ const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
 std::uint32_t Now() {
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch()).count());
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
 }
 
 class CompositorPointer final : public Pointer {
@@ -70,8 +71,7 @@ class CompositorPointer final : public Pointer {
       zwlr_virtual_pointer_v1_motion(virtual_, Now(), wl_fixed_from_int(1), 0);
       zwlr_virtual_pointer_v1_frame(virtual_);
     } else {
-      org_kde_kwin_fake_input_pointer_motion_absolute(globals_.fakeInput,
-                                                      wl_fixed_from_int(x - 1),
+      org_kde_kwin_fake_input_pointer_motion_absolute(globals_.fakeInput, wl_fixed_from_int(x - 1),
                                                       wl_fixed_from_int(y));
       org_kde_kwin_fake_input_pointer_motion(globals_.fakeInput, wl_fixed_from_int(1), 0);
     }
@@ -84,8 +84,7 @@ class CompositorPointer final : public Pointer {
       zwlr_virtual_pointer_v1_button(virtual_, Now(), static_cast<std::uint32_t>(button), state);
       zwlr_virtual_pointer_v1_frame(virtual_);
     } else {
-      org_kde_kwin_fake_input_button(globals_.fakeInput, static_cast<std::uint32_t>(button),
-                                     state);
+      org_kde_kwin_fake_input_button(globals_.fakeInput, static_cast<std::uint32_t>(button), state);
     }
     return wl_display_roundtrip(display_) >= 0;
   }

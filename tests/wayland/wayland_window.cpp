@@ -36,8 +36,8 @@ wl_buffer* Paint(Window& w) {
   const int size = stride * w.height;
   const int fd = memfd_create("wisplet-test-window", MFD_CLOEXEC);
   if (fd < 0 || ftruncate(fd, size) != 0) return nullptr;
-  void* data = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
-                    fd, 0);
+  void* data =
+      mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (data == MAP_FAILED) {
     close(fd);
     return nullptr;
@@ -79,8 +79,7 @@ void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
 }
 const xdg_surface_listener kSurfaceListener = {SurfaceConfigure};
 
-void PointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x,
-                  wl_fixed_t y) {
+void PointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
   auto& w = *static_cast<Window*>(data);
   w.x = wl_fixed_to_double(x);
   w.y = wl_fixed_to_double(y);
@@ -124,15 +123,16 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
             std::uint32_t) {
   auto& w = *static_cast<Window*>(data);
   if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-    w.compositor = static_cast<wl_compositor*>(
-        wl_registry_bind(registry, name, &wl_compositor_interface, 1));
+    w.compositor =
+        static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 1));
   } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
     w.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && w.seat == nullptr) {
     w.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     wl_seat_add_listener(w.seat, &kSeatListener, &w);
   } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
-    w.shell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+    w.shell =
+        static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
     xdg_wm_base_add_listener(w.shell, &kShellListener, &w);
   }
 }

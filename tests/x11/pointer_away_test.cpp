@@ -38,8 +38,8 @@ TEST_P(PointerAwayTest, TellsThePointerLeftEveryWindow) {
     ASSERT_TRUE(Xdotool({"mousemove", at, at}));
     ASSERT_TRUE(WaitUntil(
         [&] {
-          xcb_query_pointer_reply_t* p =
-              xcb_query_pointer_reply(probe.Raw(), xcb_query_pointer(probe.Raw(), probe.Root()), nullptr);
+          xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(
+              probe.Raw(), xcb_query_pointer(probe.Raw(), probe.Root()), nullptr);
           const bool there = p != nullptr && (p->child == window) == step.onWindow;
           free(p);
           return there;
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing: the menu stays until a click or a key.
         Walk{"NeverOnAWindow", {{false, false}, {false, false}, {false, false}}},
         // Crossing a gap between two windows: back on a window, the count starts again.
-        Walk{"AcrossAGap", {{true, false}, {false, false}, {true, false}, {false, false},
-                            {false, true}}}),
+        Walk{"AcrossAGap",
+             {{true, false}, {false, false}, {true, false}, {false, false}, {false, true}}}),
     [](const testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 }  // namespace
