@@ -42,7 +42,6 @@ void X11Platform::MakeNativeWindow(Window& w, bool again) {
   // no taskbar or pager entry, and no window manager between a move and the screen.
   constexpr std::uint32_t kMask =
       XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-  // With alpha a new window shows nothing until its picture comes.
   if (!connection_->Argb()) {
     const std::uint32_t values[] = {connection_->PixelOf(kButtonFaceRgb), 0, 1, events};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w.xid, connection_->Root(), x, y, width, height,
@@ -50,7 +49,8 @@ void X11Platform::MakeNativeWindow(Window& w, bool again) {
                       kMask, values);
   } else {
     // A visual other than the root's needs a colormap of its own and a border pixel of its
-    // own, or the server refuses the window.
+    // own, or the server refuses the window. A new window shows nothing until its picture
+    // comes; one made again shows the face, as with no picture.
     const Connection::Format& argb = connection_->ArgbFormat();
     const std::uint32_t values[] = {again ? connection_->PixelOf(kButtonFaceRgb) : 0, 0, 1,
                                     events, connection_->ArgbColormap()};
@@ -118,7 +118,7 @@ void X11Platform::FollowCompositing() {
     const std::uint32_t stacking[] = {old, XCB_STACK_MODE_ABOVE};
     xcb_configure_window(c, w.xid, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                          stacking);
-    // Shaped before it shows in the root visual; with alpha after, by MapNative.
+    // Shaped before it shows in the root visual; with alpha once mapped whole (ShapeLater).
     if (w.region != nullptr && !argb) shapes_.Apply(w.xid, static_cast<const X11Region&>(*w.region));
     if (w.region != nullptr && argb) ShapeLater(id, w);
     if (OnScreen(w)) xcb_map_window(c, w.xid);
@@ -160,11 +160,10 @@ void X11Platform::SendConfigure(Window& w) {
   if (mask & XCB_CONFIG_WINDOW_HEIGHT) values[n++] = ClampSize(mapping_.DeviceLength(w.height));
   // A new size is a new box for the compositor: with alpha it is painted whole (MapNative).
   if ((mask & (XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT)) != 0 && connection_->Argb() &&
-      w.region != nullptr && !w.unsentShape) {
+      w.region != nullptr) {
     xcb_shape_mask(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0,
                    XCB_NONE);
-    w.unsentShape = true;
-    unsentShapes_.push_back(byNative_.at(w.xid));
+    if (const auto it = byNative_.find(w.xid); it != byNative_.end()) ShapeLater(it->second, w);
   }
   xcb_configure_window(connection_->Raw(), w.xid, mask, values);
 }
