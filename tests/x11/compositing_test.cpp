@@ -3,6 +3,8 @@
 // each time the manager comes or goes, and no dearer in requests than in the 24-bit path.
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <sys/uio.h>
+#include <xcb/xcbext.h>
 
 #include <QImage>
 #include <algorithm>
@@ -88,6 +90,14 @@ std::vector<std::uint32_t> FramePixels() {
   return rgb;
 }
 
+// Another frame of the same size, of another shape: the bottom rows, full width.
+std::vector<std::uint32_t> OtherFramePixels() {
+  std::vector<std::uint32_t> rgb(kFrameWidth * kFrameHeight, kKey);
+  for (int y = 3; y < kFrameHeight; ++y)
+    for (int x = 0; x < kFrameWidth; ++x) rgb[y * kFrameWidth + x] = 0x2040E0u + x * 0x10u;
+  return rgb;
+}
+
 // The frame's shape as the program makes it: its non-key runs, as a region record.
 std::vector<std::uint8_t> ShapeRecord(const std::vector<std::uint32_t>& pixels, int width,
                                       int height) {
@@ -146,13 +156,13 @@ std::vector<std::uint32_t> Composited(const std::vector<std::uint32_t>& rgb, int
 
 class CompositingTest : public testing::Test {
  protected:
-  std::string WriteFrame() {
+  std::string WriteFrame(const std::vector<std::uint32_t>& rgb = FramePixels(),
+                         const std::string& name = "frame.bmp") {
     QImage image(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
-    const std::vector<std::uint32_t> rgb = FramePixels();
     for (int y = 0; y < kFrameHeight; ++y)
       for (int x = 0; x < kFrameWidth; ++x)
         image.setPixel(x, y, 0xFF000000u | rgb[static_cast<std::size_t>(y) * kFrameWidth + x]);
-    const std::string path = folder.File("frame.bmp");
+    const std::string path = folder.File(name);
     EXPECT_TRUE(image.save(QString::fromStdString(path), "BMP"));
     return path;
   }
@@ -426,6 +436,66 @@ TEST_F(CompositingTest, AModalLoopOrADragFinishesBeforeTheWindowsAreMadeAgain) {
   EXPECT_EQ(VisualOf(probe, third).depth, 24);
   EXPECT_EQ(probe.RootGeometry(third).x, 140);
   EXPECT_EQ(probe.RootGeometry(third).y, 120);
+}
+
+// What a compositor gets of a window: the pixmap the server draws the window into, the whole
+// box, shape or no shape (Composite's NameWindowPixmap, sent by hand: Debian ships no xcb
+// header for it).
+std::vector<std::uint32_t> WindowBox(const Probe& probe, xcb_window_t window, int width,
+                                     int height) {
+  static xcb_extension_t composite = {"Composite", 0};
+  const xcb_pixmap_t pixmap = xcb_generate_id(probe.Raw());
+  struct {
+    std::uint8_t major, minor;
+    std::uint16_t length;
+    std::uint32_t window, pixmap;
+  } request = {0, 0, 0, window, pixmap};
+  iovec parts[4] = {};
+  parts[2].iov_base = &request;
+  parts[2].iov_len = sizeof request;
+  xcb_protocol_request_t kind = {2, &composite, 6, 1};  // NameWindowPixmap
+  xcb_discard_reply(probe.Raw(), xcb_send_request(probe.Raw(), 0, parts + 2, &kind));
+  std::vector<std::uint32_t> box = probe.Image(pixmap, 0, 0, width, height);
+  xcb_free_pixmap(probe.Raw(), pixmap);
+  return box;
+}
+
+TEST_F(CompositingTest, TheWholeBoxOfAWindowIsTransparentOutsideItsShape) {
+  Compositor compositor(probe);
+  ASSERT_TRUE(compositor.Running());
+  platform::x11::X11Platform platform;
+  ASSERT_TRUE(platform.Conn().Argb());
+  // Two frames of one size and of shapes that overlap in part, shown in turn: every pixel of
+  // the box is the frame's, or transparent where its key colour is, whatever showed before.
+  const std::vector<std::uint32_t> rgb[] = {FramePixels(), OtherFramePixels()};
+  const platform::DecodedPicture frames[] = {platform.DecodePicture(WriteFrame(rgb[0], "a.bmp")),
+                                             platform.DecodePicture(WriteFrame(rgb[1], "b.bmp"))};
+  ASSERT_EQ(frames[0].status, platform::DecodeStatus::Ok);
+  ASSERT_EQ(frames[1].status, platform::DecodeStatus::Ok);
+  const std::vector<std::uint8_t> records[] = {ShapeRecord(rgb[0], kFrameWidth, kFrameHeight),
+                                               ShapeRecord(rgb[1], kFrameWidth, kFrameHeight)};
+  const WindowId w = ShowFrame(platform, WindowKind::Character, 300, 300, kFrameWidth,
+                               kFrameHeight, frames[0].picture, records[0]);
+  const auto check = [&](int shown, const std::string& when) {
+    Settle(platform);
+    std::vector<std::uint32_t> expected(rgb[shown].size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      expected[i] = rgb[shown][i] == kKey ? 0 : 0xFF000000u | rgb[shown][i];
+    EXPECT_EQ(WindowBox(probe, platform.NativeWindow(w), kFrameWidth, kFrameHeight), expected)
+        << when;
+  };
+  check(0, "shown");
+  for (const int step : {1, 0, 1}) {
+    platform.SetWindowRegion(w, platform.CreateRegion(records[step].data(),
+                                                      static_cast<std::uint32_t>(records[step].size())));
+    platform.SetWindowPicture(w, frames[step].picture);
+    check(step, "frame step to " + std::to_string(step));
+  }
+  // Mapped again, as after standing aside: the server fills a new box with the screen
+  // beneath, which must not show.
+  xcb_unmap_window(platform.Conn().Raw(), platform.NativeWindow(w));
+  platform.ShowWindow(w);
+  check(1, "mapped again");
 }
 
 TEST_F(CompositingTest, AFrameStepAndAMoveSendTheSameRequestsInBothVisuals) {

@@ -148,6 +148,14 @@ void X11Platform::Flush() {
   for (WindowId id : unsentConfigures_)
     if (Window* w = Find(id)) SendConfigure(*w);
   unsentConfigures_.clear();
+  for (WindowId id : unsentShapes_) {
+    Window* w = Find(id);
+    if (w == nullptr || !w->unsentShape) continue;
+    w->unsentShape = false;
+    if (w->xid != 0 && w->region != nullptr)
+      shapes_.Apply(w->xid, static_cast<const X11Region&>(*w->region));
+  }
+  unsentShapes_.clear();
   xcb_flush(connection_->Raw());
 }
 

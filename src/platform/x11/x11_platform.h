@@ -143,6 +143,7 @@ class X11Platform final : public Platform {
     std::uint16_t unsentConfigure = 0;  // geometry changed since the last flush
     std::shared_ptr<Picture> picture;  // kept so that its pixmap lives while shown
     std::unique_ptr<Region> region;    // the shape last set, for a window made again
+    bool unsentShape = false;          // with alpha: the shape waits for the end of the pass
   };
   struct MoveState {
     WindowId window = 0;
@@ -165,6 +166,13 @@ class X11Platform final : public Platform {
   // the other format and every window is made again in the other visual, each in the place
   // of its old one. Waits while a drag or a modal loop runs.
   void FollowCompositing();
+  // With alpha, a compositor may show the whole box of a shaped window, which the server paints
+  // only inside the shape: a shape goes to the server after the picture that goes with it (at
+  // the end of the pass), so that the new picture's transparent pixels replace the old one's,
+  // and a window is mapped or resized with no shape, so that its whole box takes its picture
+  // (the server fills a new window's box with the screen beneath).
+  void ShapeLater(WindowId id, Window& w);
+  void MapNative(WindowId id, Window& w);
   // Geometry changes wait for the end of the event pass, so that the motion tick's Left and
   // Top go to the server as one move.
   void Configure(WindowId id, Window& w, std::uint16_t mask);
@@ -237,6 +245,7 @@ class X11Platform final : public Platform {
   std::unordered_map<xcb_window_t, WindowId> byNative_;
   WindowId nextWindow_ = 1;
   std::vector<WindowId> unsentConfigures_;
+  std::vector<WindowId> unsentShapes_;
   std::vector<WindowId> topmostOrder_;  // in the order they were made topmost
   // The slow look, once a second, for what the events cannot tell; and the quick one, soon
   // after an event that may mean another program's window came over the characters.

@@ -49,12 +49,11 @@ void X11Platform::MakeNativeWindow(Window& w, bool again) {
                       kMask, values);
   } else {
     // A visual other than the root's needs a colormap of its own and a border pixel of its
-    // own, or the server refuses the window. Its first background is transparent: the server
-    // never paints outside the bounding shape again, and sway and Weston, which draw the
-    // window's whole box, would show an opaque first background there for good.
+    // own, or the server refuses the window. A new window shows nothing until its picture
+    // comes; one made again shows the face, as with no picture.
     const Connection::Format& argb = connection_->ArgbFormat();
-    const std::uint32_t values[] = {0, 0, 1, events,
-                                    connection_->ArgbColormap()};
+    const std::uint32_t values[] = {again ? connection_->PixelOf(kButtonFaceRgb) : 0, 0, 1,
+                                    events, connection_->ArgbColormap()};
     xcb_create_window(c, argb.depth, w.xid, connection_->Root(), x, y, width, height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, argb.visual, kMask | XCB_CW_COLORMAP,
                       values);
@@ -72,8 +71,20 @@ void X11Platform::MakeNativeWindow(Window& w, bool again) {
     const xcb_pixmap_t pixmap = p->Pixmap();
     xcb_change_window_attributes(c, w.xid, XCB_CW_BACK_PIXMAP, &pixmap);
   }
-  if (w.region != nullptr)
-    shapes_.Apply(w.xid, static_cast<const X11Region&>(*w.region));
+}
+
+void X11Platform::ShapeLater(WindowId id, Window& w) {
+  if (!w.unsentShape) unsentShapes_.push_back(id);
+  w.unsentShape = true;
+}
+
+void X11Platform::MapNative(WindowId id, Window& w) {
+  if (connection_->Argb() && w.region != nullptr) {
+    xcb_shape_mask(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0,
+                   XCB_NONE);
+    ShapeLater(id, w);
+  }
+  xcb_map_window(connection_->Raw(), w.xid);
 }
 
 WindowId X11Platform::CreateWindow(WindowKind kind) {
@@ -107,6 +118,9 @@ void X11Platform::FollowCompositing() {
     const std::uint32_t stacking[] = {old, XCB_STACK_MODE_ABOVE};
     xcb_configure_window(c, w.xid, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                          stacking);
+    // Shaped before it shows in the root visual; with alpha once mapped whole (ShapeLater).
+    if (w.region != nullptr && !argb) shapes_.Apply(w.xid, static_cast<const X11Region&>(*w.region));
+    if (w.region != nullptr && argb) ShapeLater(id, w);
     if (OnScreen(w)) xcb_map_window(c, w.xid);
     xcb_destroy_window(c, old);
   }
@@ -144,6 +158,13 @@ void X11Platform::SendConfigure(Window& w) {
     values[n++] = static_cast<std::uint32_t>(std::int32_t{ClampCoordinate(mapping_.DeviceY(w.y))});
   if (mask & XCB_CONFIG_WINDOW_WIDTH) values[n++] = ClampSize(mapping_.DeviceLength(w.width));
   if (mask & XCB_CONFIG_WINDOW_HEIGHT) values[n++] = ClampSize(mapping_.DeviceLength(w.height));
+  // A new size is a new box for the compositor: with alpha it is painted whole (MapNative).
+  if ((mask & (XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT)) != 0 && connection_->Argb() &&
+      w.region != nullptr) {
+    xcb_shape_mask(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0,
+                   XCB_NONE);
+    if (const auto it = byNative_.find(w.xid); it != byNative_.end()) ShapeLater(it->second, w);
+  }
   xcb_configure_window(connection_->Raw(), w.xid, mask, values);
 }
 
@@ -217,7 +238,7 @@ void X11Platform::ShowWindow(WindowId window) {
   w->shown = true;
   SendConfigure(*w);  // it appears where it was put, never first at 0, 0
   // A character shown while the others stand aside waits with them.
-  if (OnScreen(*w)) xcb_map_window(connection_->Raw(), w->xid);
+  if (OnScreen(*w)) MapNative(window, *w);
 }
 
 std::unique_ptr<Region> X11Platform::CreateRegion(const std::uint8_t* record,
@@ -245,7 +266,11 @@ bool X11Platform::SetWindowRegion(WindowId window, std::unique_ptr<Region> regio
   if (w == nullptr || r == nullptr) return false;
   if (w->xid == 0) return true;
   if (!connection_->HasShape()) return false;
-  shapes_.Apply(w->xid, *r);
+  if (connection_->Argb()) {
+    ShapeLater(window, *w);
+  } else {
+    shapes_.Apply(w->xid, *r);
+  }
   w->region = std::move(region);
   return true;
 }
@@ -296,7 +321,7 @@ bool X11Platform::SetTopmost(WindowId window) {
   if (!OnScreen(*w)) return true;
   const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(connection_->Raw(), w->xid, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
-  xcb_map_window(connection_->Raw(), w->xid);
+  MapNative(window, *w);
   return true;
 }
 
