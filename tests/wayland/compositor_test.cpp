@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <thread>
 
@@ -138,18 +139,12 @@ const Case kCases[] = {
     {Compositor::Weston, false, false},
 };
 
+// The compositor's name without spaces, for test and file names.
 std::string ShortName(Compositor compositor) {
-  switch (compositor) {
-    case Compositor::Sway:
-      return "Sway";
-    case Compositor::Kwin:
-      return "Kwin";
-    case Compositor::Gnome:
-      return "Gnome";
-    case Compositor::Weston:
-      return "Weston";
-  }
-  return "Unknown";
+  std::string name;
+  for (const char ch : std::string(Name(compositor)))
+    if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+  return name;
 }
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return ShortName(info.param.compositor);
