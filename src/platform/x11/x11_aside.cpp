@@ -110,13 +110,13 @@ void X11Platform::ComeBack() {
   // Where they were, in their order: the ordinary ones first, then the topmost ones, each
   // mapped on top of the one before.
   for (auto& [id, w] : windows_)
-    if (w.kind == WindowKind::Character && !w.topmost && OnScreen(w)) xcb_map_window(c, w.xid);
+    if (w.kind == WindowKind::Character && !w.topmost && OnScreen(w)) MapNative(id, w);
   for (const WindowId id : topmostOrder_) {
     Window* w = Find(id);
     if (w == nullptr || !OnScreen(*w)) continue;
     const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, w->xid, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
-    xcb_map_window(c, w->xid);
+    MapNative(id, *w);
   }
   const std::int64_t now = TimerTable::NowNs();
   timers_.Set(asidePollTimer_, 0, false, now);
