@@ -5,13 +5,16 @@
 # frames. Each measurement under a fresh Xvfb; subjects alternate; medians are reported.
 #
 #   scripts/bench-desktop.sh [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants]
-#                            [--no-build] [--keep]
+#                            [--compositor] [--no-build] [--keep]
 #     --rounds N    alternations (3; at least 3 for the reported medians)
 #     --seconds S   measured window of each run (60; at least 30)
 #     --warmup S    seconds between launch and the measured window (6: past one animation
 #                   cycle, when the program has uploaded every frame it shows lazily)
 #     --scale N     the drawing scale of a high-DPI screen (1 to 4; 1): the program draws at N
 #                   ("Scale=N" in its settings file), the reference draws the same way
+#     --compositor  runs xcompmgr on every Xvfb, so that the program draws in the 32-bit visual
+#                   with alpha; the reference then does the same (--argb), and xcompmgr's own CPU
+#                   is reported beside
 #     --variants    also measure the reference with the program's other choices (mask shapes,
 #                   split moves, root events, one wake-up per character step), to tell which
 #                   one costs what
@@ -21,7 +24,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${WISPLET_BENCH_BUILD:-$root/build-bench}"
-rounds=3 seconds=60 warmup=6 scale=1 variants=0 build_it=1 keep=0
+rounds=3 seconds=60 warmup=6 scale=1 variants=0 build_it=1 keep=0 compositor=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds="$2"; shift 2 ;;
@@ -29,9 +32,10 @@ while [ $# -gt 0 ]; do
     --warmup) warmup="$2"; shift 2 ;;
     --scale) scale="$2"; shift 2 ;;
     --variants) variants=1; shift ;;
+    --compositor) compositor=1; shift ;;
     --no-build) build_it=0; shift ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants] [--no-build] [--keep]" >&2
+    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants] [--compositor] [--no-build] [--keep]" >&2
        exit 2 ;;
   esac
 done
@@ -41,7 +45,13 @@ case "$scale" in
 esac
 handle_side=$((16 * scale))
 
-for tool in Xvfb xpenguins iconv cmake ninja; do
+argb_option=()
+tools_needed=(Xvfb xpenguins iconv cmake ninja)
+if [ "$compositor" = 1 ]; then
+  argb_option=(--argb)
+  tools_needed+=(xcompmgr)
+fi
+for tool in "${tools_needed[@]}"; do
   command -v "$tool" >/dev/null || { echo "bench-desktop: $tool is missing" >&2; exit 1; }
 done
 
@@ -104,14 +114,36 @@ cpu_ns() {
 
 now_ns() { date +%s%N; }
 
+# A fresh Xvfb, with xcompmgr on it in --compositor mode (its pid in compositor_pid, else
+# empty), owning the compositing selection before the subject starts.
+start_display() {
+  start_xvfb
+  compositor_pid=""
+  [ "$compositor" = 1 ] || return 0
+  DISPLAY="$display" xcompmgr >"$work/xcompmgr.log" 2>&1 &
+  compositor_pid=$!
+  pids+=("$compositor_pid")
+  for _ in $(seq 100); do
+    if [ "$have_program" = 1 ]; then
+      DISPLAY="$display" "$program" --diagnose 2>/dev/null | grep -q '^compositing: on' && return 0
+    fi
+    sleep 0.05
+  done
+}
+stop_display() {
+  [ -n "$compositor_pid" ] && stop "$compositor_pid"
+  stop "$xvfb_pid"
+}
+
 # How often the main thread went to sleep and woke again: its voluntary context switches.
 wakeups() { awk '/^voluntary_ctxt_switches:/ {print $2}' "/proc/$1/task/$1/status"; }
 
 # measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns) wakeups/s
-# xrssMB" to $work/NAME.txt (the last: the X server's peak RSS, its pixmaps included)
+# xrssMB ccpu%(ns)" to $work/NAME.txt (xrssMB: the X server's peak RSS, its pixmaps included;
+# ccpu: the compositor's CPU, 0 without one)
 measure() {
   local name="$1"; shift
-  start_xvfb
+  start_display
   DISPLAY="$display" "$@" >"$work/$name.out" 2>&1 &
   local pid=$!
   pids+=("$pid")
@@ -119,30 +151,32 @@ measure() {
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "bench-desktop: $name ended during the warm-up:" >&2
     cat "$work/$name.out" >&2
-    stop "$xvfb_pid"
+    stop_display
     return 1
   fi
-  local p0 x0 pn0 xn0 t0 w0 p1 x1 pn1 xn1 t1 w1 hwm xhwm
+  local p0 x0 pn0 xn0 cn0 t0 w0 p1 x1 pn1 xn1 cn1 t1 w1 hwm xhwm
   p0="$(cpu_ticks "$pid")" x0="$(cpu_ticks "$xvfb_pid")" w0="$(wakeups "$pid")"
-  pn0="$(cpu_ns "$pid")" xn0="$(cpu_ns "$xvfb_pid")" t0="$(now_ns)"
+  pn0="$(cpu_ns "$pid")" xn0="$(cpu_ns "$xvfb_pid")" t0="$(now_ns)" cn0=0
+  [ -n "$compositor_pid" ] && cn0="$(cpu_ns "$compositor_pid")"
   sleep "$seconds"
   p1="$(cpu_ticks "$pid")" x1="$(cpu_ticks "$xvfb_pid")" w1="$(wakeups "$pid")"
-  pn1="$(cpu_ns "$pid")" xn1="$(cpu_ns "$xvfb_pid")" t1="$(now_ns)"
+  pn1="$(cpu_ns "$pid")" xn1="$(cpu_ns "$xvfb_pid")" t1="$(now_ns)" cn1=0
+  [ -n "$compositor_pid" ] && cn1="$(cpu_ns "$compositor_pid")"
   hwm="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
   xhwm="$(awk '/^VmHWM:/ {print $2}' "/proc/$xvfb_pid/status")"
   stop "$pid"
-  stop "$xvfb_pid"
+  stop_display
   awk -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v ns="$((t1 - t0))" -v hz="$clk_tck" \
       -v kb="$hwm" -v pn="$((pn1 - pn0))" -v xn="$((xn1 - xn0))" -v w="$((w1 - w0))" \
-      -v xkb="$xhwm" 'BEGIN { s = ns / 1e9;
-        printf "%.3f %.3f %.1f %.3f %.3f %.1f %.1f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024,
-               100 * pn / ns, 100 * xn / ns, w / s, xkb / 1024 }' >>"$work/$name.txt"
-  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB  (scheduler: %6s %%, %6s %%)  wake-ups %6s/s  X server peak RSS %6s MB\n' \
+      -v xkb="$xhwm" -v cn="$((cn1 - cn0))" 'BEGIN { s = ns / 1e9;
+        printf "%.3f %.3f %.1f %.3f %.3f %.1f %.1f %.3f\n", 100 * p / hz / s, 100 * x / hz / s, kb / 1024,
+               100 * pn / ns, 100 * xn / ns, w / s, xkb / 1024, 100 * cn / ns }' >>"$work/$name.txt"
+  printf '  %-22s CPU %6s %%  X server %6s %%  peak RSS %6s MB  (scheduler: %6s %%, %6s %%)  wake-ups %6s/s  X server peak RSS %6s MB  compositor %6s %%\n' \
     "$name" $(tail -n1 "$work/$name.txt")
 }
 
 startup() {  # one start-up time in ms, appended to $work/startup.txt
-  start_xvfb
+  start_display
   local ms
   if ms="$(DISPLAY="$display" "$tools/wisplet_desktop_probe" startup --handle-side "$handle_side" \
              --timeout-ms 20000 -- \
@@ -152,7 +186,7 @@ startup() {  # one start-up time in ms, appended to $work/startup.txt
   else
     echo "bench-desktop: start-up not seen: $(cat "$work/startup.err")" >&2
   fi
-  stop "$xvfb_pid"
+  stop_display
 }
 
 median() {  # median of column $2 of file $1
@@ -164,7 +198,7 @@ median() {  # median of column $2 of file $1
 # The reference must show the very outlines the program shows: both read back from the server
 # over more than one animation cycle (51 x 80 ms), as sets of distinct shapes.
 check_shapes() {
-  start_xvfb
+  start_display
   DISPLAY="$display" "$work/w5/wisplet" >"$work/shapes-program.out" 2>&1 &
   local pid=$!
   pids+=("$pid")
@@ -172,7 +206,7 @@ check_shapes() {
   DISPLAY="$display" "$tools/wisplet_desktop_probe" shapes --handle-side "$handle_side" --seconds 6 \
     >"$work/shapes-program.txt"
   stop "$pid"
-  DISPLAY="$display" "$tools/wisplet_x11_reference" --scale "$scale" "$work/w5/bench" \
+  DISPLAY="$display" "$tools/wisplet_x11_reference" "${argb_option[@]}" --scale "$scale" "$work/w5/bench" \
     >"$work/shapes-reference.out" 2>&1 &
   pid=$!
   pids+=("$pid")
@@ -180,7 +214,7 @@ check_shapes() {
   DISPLAY="$display" "$tools/wisplet_desktop_probe" shapes --class wisplet_reference \
     --handle-side "$handle_side" --seconds 6 >"$work/shapes-reference.txt"
   stop "$pid"
-  stop "$xvfb_pid"
+  stop_display
   if cmp -s "$work/shapes-program.txt" "$work/shapes-reference.txt"; then
     echo "shapes: program and reference showed the same $(wc -l <"$work/shapes-reference.txt") outlines"
   else
@@ -200,7 +234,7 @@ run_subject() {
   local ref="$tools/wisplet_x11_reference" folder="$work/w5/bench"
   case "$1" in
     program) measure program "$work/w5/wisplet" ;;
-    reference) measure reference "$ref" --scale "$scale" "$folder" ;;
+    reference) measure reference "$ref" "${argb_option[@]}" --scale "$scale" "$folder" ;;
     xpenguins) measure xpenguins xpenguins -n 5 -m 50 ;;
     reference_mask) measure reference_mask "$ref" --scale "$scale" --shape=mask "$folder" ;;
     reference_split) measure reference_split "$ref" --scale "$scale" --split-move "$folder" ;;
@@ -211,7 +245,7 @@ run_subject() {
   esac
 }
 
-echo "bench-desktop: $rounds rounds of ${seconds} s (after ${warmup} s of warm-up), each under a fresh Xvfb 1280x800x24"
+echo "bench-desktop: $rounds rounds of ${seconds} s (after ${warmup} s of warm-up), each under a fresh Xvfb 1280x800x24$([ "$compositor" = 1 ] && echo " with xcompmgr")"
 for round in $(seq "$rounds"); do
   echo "round $round"
   for subject in "${subjects[@]}"; do run_subject "$subject"; done
@@ -220,9 +254,10 @@ done
 
 # ---- the table
 row() {
-  printf '%-24s %8s %12s %12s   %8s %12s %12s   %12s\n' "$1" "$(median "$work/$2.txt" 1)" \
+  printf '%-24s %8s %12s %12s   %8s %12s %12s   %12s %12s\n' "$1" "$(median "$work/$2.txt" 1)" \
     "$(median "$work/$2.txt" 2)" "$(median "$work/$2.txt" 3)" "$(median "$work/$2.txt" 4)" \
-    "$(median "$work/$2.txt" 5)" "$(median "$work/$2.txt" 6)" "$(median "$work/$2.txt" 7)"
+    "$(median "$work/$2.txt" 5)" "$(median "$work/$2.txt" 6)" "$(median "$work/$2.txt" 7)" \
+    "$(median "$work/$2.txt" 8)"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
 verdict() {  # value, limit
@@ -233,9 +268,10 @@ echo
 echo "Medians of $rounds runs, W5: 5 characters, 51 frames of 128 x 128, 80 ms steps, bounce, 50 ms ticks," \
      "drawn at scale $scale"
 echo "CPU from /proc/<pid>/stat utime+stime; the next two columns from the scheduler (ns); wake-ups:"
-echo "the main thread's voluntary context switches per second; the last, the X server's peak RSS"
-printf '%-24s %8s %12s %12s   %8s %12s %12s   %12s\n' "" "CPU %" "X server %" "peak RSS MB" "CPU %" \
-  "X server %" "wake-ups/s" "X RSS MB"
+echo "the main thread's voluntary context switches per second; then the X server's peak RSS and the"
+echo "compositor's CPU (scheduler), 0 without --compositor"
+printf '%-24s %8s %12s %12s   %8s %12s %12s   %12s %12s\n' "" "CPU %" "X server %" "peak RSS MB" "CPU %" \
+  "X server %" "wake-ups/s" "X RSS MB" "xcompmgr %"
 [ "$have_program" = 1 ] && row "program (wisplet)" program
 row "reference (plain xcb)" reference
 if [ "$variants" = 1 ]; then

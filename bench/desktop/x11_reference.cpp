@@ -14,6 +14,8 @@
 //     --scale N        draws as the program does at drawing scale N (1): every frame pixel an
 //                      N x N block in the pixmaps and the shape rectangles, the characters moving
 //                      on a screen of device pixels / N at 15 twips per pixel
+//     --argb           windows and pixmaps in the 32-bit visual with alpha, the key colour's
+//                      pixels transparent, as the program draws where a compositor runs
 //
 // The frames are the 24-bit BMP files of FOLDER (those the benchmark draws), sorted by name, at
 // most 51; the key colour is each frame's top-left pixel. Each frame is uploaded once as a
@@ -54,6 +56,7 @@ struct Options {
   bool splitMove = false;
   bool rootEvents = false;
   bool stagger = false;
+  bool argb = false;
   int scale = 1;
   std::string folder;
 };
@@ -214,6 +217,9 @@ class Reference {
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c_, &xcb_shape_id);
     if (shape == nullptr || !shape->present) return false;
     maxRequestBytes_ = std::size_t{xcb_get_maximum_request_length(c_)} * 4;
+    depth_ = screen_->root_depth;
+    visual_ = screen_->root_visual;
+    if (o_.argb && !FindArgbVisual()) return false;
     if (o_.rootEvents) {
       const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
@@ -243,13 +249,14 @@ class Reference {
     for (int i = 0; i < o_.count; ++i) {
       Character ch;
       ch.xid = xcb_generate_id(c_);
-      const std::uint32_t values[] = {kButtonFace, 0, 1,
+      const std::uint32_t values[] = {o_.argb ? 0xFF000000u | kButtonFace : kButtonFace, 0, 1,
                                       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                          XCB_EVENT_MASK_BUTTON_MOTION};
-      xcb_create_window(c_, XCB_COPY_FROM_PARENT, ch.xid, screen_->root, 0, 0, 1, 1, 0,
-                        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                                          XCB_EVENT_MASK_BUTTON_MOTION,
+                                      colormap_};
+      xcb_create_window(c_, o_.argb ? depth_ : XCB_COPY_FROM_PARENT, ch.xid, screen_->root, 0, 0,
+                        1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_,
                         XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
-                            XCB_CW_EVENT_MASK,
+                            XCB_CW_EVENT_MASK | (o_.argb ? XCB_CW_COLORMAP : 0u),
                         values);
       static constexpr char kClass[] = "wisplet_reference\0wisplet_reference";
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, ch.xid, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
@@ -307,6 +314,26 @@ class Reference {
   }
 
  private:
+  // A 32-bit TrueColor visual with 8 bits left for alpha, and a colormap of it.
+  bool FindArgbVisual() {
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem > 0;
+         xcb_depth_next(&d)) {
+      if (d.data->depth != 32) continue;
+      for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0;
+           xcb_visualtype_next(&v)) {
+        if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR || v.data->red_mask != 0xff0000 ||
+            v.data->green_mask != 0xff00 || v.data->blue_mask != 0xff)
+          continue;
+        depth_ = 32;
+        visual_ = v.data->visual_id;
+        colormap_ = xcb_generate_id(c_);
+        xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_);
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Twips to pixels, rounded to the nearest, ties to even, as the backend places windows.
   static std::int32_t Pixels(double twips) {
     return static_cast<std::int32_t>(std::nearbyint(twips / kTwipsPerPixel));
@@ -314,7 +341,12 @@ class Reference {
 
   void Upload(Frame& frame) {
     frame.pixmap = xcb_generate_id(c_);
-    xcb_create_pixmap(c_, screen_->root_depth, frame.pixmap, screen_->root,
+    // With alpha: the key colour's pixels transparent (0, premultiplied), the others opaque.
+    if (o_.argb) {
+      const std::uint32_t key = frame.rgb[0];
+      for (std::uint32_t& p : frame.rgb) p = p == key ? 0 : 0xFF000000u | p;
+    }
+    xcb_create_pixmap(c_, depth_, frame.pixmap, screen_->root,
                       static_cast<std::uint16_t>(frame.width),
                       static_cast<std::uint16_t>(frame.height));
     const xcb_gcontext_t gc = xcb_generate_id(c_);
@@ -327,7 +359,7 @@ class Reference {
       const int rows = std::min(band, frame.height - y);
       xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, frame.pixmap, gc,
                     static_cast<std::uint16_t>(frame.width), static_cast<std::uint16_t>(rows), 0,
-                    static_cast<std::int16_t>(y), 0, screen_->root_depth,
+                    static_cast<std::int16_t>(y), 0, depth_,
                     static_cast<std::uint32_t>(rowBytes * rows),
                     reinterpret_cast<const std::uint8_t*>(frame.rgb.data() +
                                                           static_cast<std::size_t>(y) * frame.width));
@@ -427,6 +459,9 @@ class Reference {
   xcb_connection_t* c_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   std::size_t maxRequestBytes_ = 256 * 1024;
+  std::uint8_t depth_ = 24;
+  xcb_visualid_t visual_ = 0;
+  xcb_colormap_t colormap_ = 0;
   std::vector<Frame> frames_;
   std::vector<Character> characters_;
   Random random_{1};
@@ -444,6 +479,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (a == "--split-move") o.splitMove = true;
     else if (a == "--root-events") o.rootEvents = true;
     else if (a == "--stagger") o.stagger = true;
+    else if (a == "--argb") o.argb = true;
     else if (a == "--scale" && hasValue) o.scale = std::atoi(argv[++i]);
     else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
     else return false;
@@ -461,7 +497,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s [--count N] [--anim MS] [--tick MS] [--shape=rects|mask] "
-                 "[--split-move] [--root-events] [--stagger] [--scale N] FOLDER\n",
+                 "[--split-move] [--root-events] [--stagger] [--argb] [--scale N] FOLDER\n",
                  argv[0]);
     return 2;
   }
@@ -471,7 +507,8 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   Reference reference(options);
   if (!reference.Open()) {
-    std::fprintf(stderr, "%s: no X display with the SHAPE extension\n", argv[0]);
+    std::fprintf(stderr, "%s: no X display with the SHAPE extension (and, for --argb, a 32-bit visual)\n",
+                 argv[0]);
     return 1;
   }
   if (!reference.LoadFrames()) {

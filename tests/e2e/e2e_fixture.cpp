@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "desktop_dpi.h"
 #include "e2e_process.h"
+#include "test_process.h"
 
 namespace wisplet::e2e {
 
@@ -24,6 +26,14 @@ std::unique_ptr<testsupport::Display> DesktopTest::StartDisplay() {
 void DesktopTest::SetUp() {
   display_ = StartDisplay();
   ASSERT_TRUE(display_ && display_->Ok()) << "the X server did not start";
+  // The whole suite run where a compositing manager draws the screen, on asking: the program
+  // then draws with alpha, and every test holds as it does without one.
+  if (std::getenv("WISPLET_E2E_COMPOSITOR") != nullptr) {
+    testsupport::SpawnOptions options;
+    options.environment = {"DISPLAY=" + display_->Name()};
+    compositor_ = testsupport::Spawn({"xcompmgr"}, options);
+    ASSERT_GT(compositor_, 0) << "xcompmgr did not start";
+  }
   probe_ = std::make_unique<Probe>(display_->Name());
   ASSERT_TRUE(probe_->Ok()) << "cannot connect to " << display_->Name();
   desk_ = std::make_unique<Desk>(*probe_, display_->Name(), launcher_, badge_);
@@ -44,6 +54,8 @@ void DesktopTest::TearDown() {
   desk_.reset();
   probe_.reset();
   windowManager_.reset();
+  if (compositor_ > 0) testsupport::Stop(compositor_);
+  compositor_ = -1;
   display_.reset();
 }
 

@@ -121,6 +121,8 @@ class DesktopTest : public ::testing::Test {
   BadgePlace badge_;
   std::unique_ptr<Desk> desk_;
   pid_t program_ = -1;
+  // xcompmgr on the display, where WISPLET_E2E_COMPOSITOR asks for one; -1 otherwise.
+  pid_t compositor_ = -1;
 };
 
 }  // namespace wisplet::e2e

@@ -239,8 +239,23 @@ std::string Probe::WindowPixels(xcb_window_t window, int width, int height) cons
 }
 
 void Probe::PaintDesktop(std::uint32_t rgb) const {
-  // A 24-bit TrueColor root takes the colour as its pixel value.
-  xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &rgb);
+  // As a wallpaper setter leaves it: a pixmap of the colour (a 24-bit TrueColor root takes it
+  // as its pixel value) for the root's background, and published as _XROOTPMAP_ID, from where
+  // a compositing manager paints the desktop.
+  const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+  xcb_create_pixmap(c_, 24, pixmap, root_, 1, 1);
+  const xcb_gcontext_t gc = xcb_generate_id(c_);
+  xcb_create_gc(c_, gc, pixmap, XCB_GC_FOREGROUND, &rgb);
+  const xcb_rectangle_t one{0, 0, 1, 1};
+  xcb_poly_fill_rectangle(c_, pixmap, gc, 1, &one);
+  xcb_free_gc(c_, gc);
+  xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXMAP, &pixmap);
+  static constexpr char kRootPixmap[] = "_XROOTPMAP_ID";
+  auto atom = Own(xcb_intern_atom_reply(
+      c_, xcb_intern_atom(c_, 0, sizeof kRootPixmap - 1, kRootPixmap), nullptr));
+  if (atom)
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom->atom, XCB_ATOM_PIXMAP, 32, 1,
+                        &pixmap);
   xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
   std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }

@@ -24,6 +24,7 @@ TEST(CommandLineRun, AnswersWithoutADisplay) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.output.starts_with("Usage: wisplet")) << help.output;
   EXPECT_NE(help.output.find("--autostart on|off"), std::string::npos);
+  EXPECT_NE(help.output.find("--diagnose"), std::string::npos);
 
   const Finished version = RunToEnd({Program(), "--version"});
   EXPECT_EQ(version.status, 0);
@@ -57,6 +58,19 @@ TEST(CommandLineRun, WithoutAReachableDisplaySaysSoInOneLine) {
     EXPECT_EQ(names, std::vector<std::string>{".wisplet.lock"});
     EXPECT_EQ(RunToEnd({Program(), "--folder", folder.Path().string()}, c.environment, true).output, "");
   }
+}
+
+TEST(CommandLineRun, DiagnoseWithoutADisplaySaysWhatItCanAndFails) {
+  TempFolder folder;
+  const Finished run = RunToEnd({Program(), "--diagnose", "--folder", folder.Path().string()},
+                                {"DISPLAY=:4093", "WAYLAND_DISPLAY"}, true);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(run.output.starts_with("display: :4093\nWayland session: no")) << run.output;
+  EXPECT_NE(run.output.find("\nprogram folder: " + folder.Path().string() + "\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\ndisplay opened: no"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::is_empty(folder.Path()));
 }
 
 TEST(CommandLineRun, AutostartOnAndOffUnderAFreshConfigurationHome) {
@@ -140,6 +154,27 @@ TEST_F(DisplayOption, PutsTheBadgeTheCharactersAndTheMenuOnTheNamedDisplay) {
   ASSERT_TRUE(WaitUntil([&] { return Badge().has_value(); }, milliseconds(10000)));
   EXPECT_EQ(WaitForCharacters(3, 72, 72).size(), 3u);
   EXPECT_TRUE(OpenMenu(72, 72)) << "the menu opened on no display the test sees";
+}
+
+TEST_F(DisplayOption, DiagnoseSaysWhatTheDisplayIsAndStartsNothing) {
+  Folder().CopyFolderFrom(e2e::BuiltProgramFolder() / "Pip", "Pip");
+  const auto files = Folder().Files();
+  const Finished run =
+      RunToEnd({Program(), "-display", DisplayName(), "--diagnose", "--folder",
+                Folder().Path().string()},
+               {"WAYLAND_DISPLAY"}, true);
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const std::string& line :
+       {"display: " + DisplayName() + "\n", std::string("XWayland: no\n"),
+        std::string("compositing: off (no owner of _NET_WM_CM_S0)\n"),
+        std::string("monitor: screen 1024x768+0+0, primary\n"),
+        std::string("primary: 1024x768+0+0\n"), std::string("work area: 1024x768+0+0\n"),
+        std::string("DPI: 96\n"), std::string("scale: 1\n"),
+        std::string("visual: 24-bit root visual, visual 0x")})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << " in:\n" << run.output;
+  // Nothing of the program's on the screen, nothing written.
+  EXPECT_TRUE(X().ProgramWindows().empty());
+  EXPECT_EQ(Folder().Files(), files);
 }
 
 }  // namespace

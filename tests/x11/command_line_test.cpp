@@ -27,6 +27,8 @@ TEST(CommandLine, ReadsTheOptionsOfXProgramsAndItsOwn) {
       {{"--help"}, Action::Help},
       {{"--version", "--bogus"}, Action::Version},  // the usual way: these two win
       {{"--import", "a.zip", "--help"}, Action::Help},
+      {{"--diagnose"}, Action::Diagnose},
+      {{"--diagnose", "-display", ":3", "--folder", "x"}, Action::Diagnose, ":3", "x"},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -49,6 +51,8 @@ TEST(CommandLine, RefusesWhatItDoesNotTake) {
       {"--autostart", "maybe"},
       {"--autostart", "on", "--import", "a.zip"},
       {"--import", "a.zip", "--import", "b.zip"},  // the first one would go unnoticed
+      {"--diagnose", "--import", "a.zip"},
+      {"--diagnose=yes"},
       {"pack.zip"},
       {"-platform", "offscreen"},  // Qt's own options are not the program's
   };

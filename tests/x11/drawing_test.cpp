@@ -11,24 +11,6 @@
 namespace wisplet::x11test {
 namespace {
 
-// The screen's pixels in a rectangle, as 0x00RRGGBB.
-std::vector<std::uint32_t> ScreenPixels(const Probe& probe, int x, int y, int width, int height) {
-  auto reply = std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)>(
-      xcb_get_image_reply(probe.Raw(),
-                          xcb_get_image(probe.Raw(), XCB_IMAGE_FORMAT_Z_PIXMAP, probe.Root(),
-                                        static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                        static_cast<std::uint16_t>(width),
-                                        static_cast<std::uint16_t>(height), ~0u),
-                          nullptr),
-      &std::free);
-  std::vector<std::uint32_t> pixels;
-  if (!reply) return pixels;
-  const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
-  pixels.assign(data, data + width * height);
-  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
-  return pixels;
-}
-
 TEST(DrawingTest, ShowsItsPictureInsideItsShapeAndTheScreenAroundIt) {
   platform::x11::X11Platform platform;
   Probe probe;
@@ -43,7 +25,7 @@ TEST(DrawingTest, ShowsItsPictureInsideItsShapeAndTheScreenAroundIt) {
   ASSERT_EQ(picture.status, platform::DecodeStatus::Ok);
 
   const int x = 200, y = 150;
-  const std::vector<std::uint32_t> before = ScreenPixels(probe, x, y, 6, 4);
+  const std::vector<std::uint32_t> before = probe.ScreenPixels(x, y, 6, 4);
   // The shape: row 1 from 1 to 4, row 2 from 1 to 5.
   std::vector<std::uint8_t> record(kRegionHeaderSize + 2 * kRegionRectSize);
   WriteU32LE(record.data(), 32);
@@ -62,7 +44,7 @@ TEST(DrawingTest, ShowsItsPictureInsideItsShapeAndTheScreenAroundIt) {
   platform.Flush();
   platform.Conn().Sync();
 
-  const std::vector<std::uint32_t> after = ScreenPixels(probe, x, y, 6, 4);
+  const std::vector<std::uint32_t> after = probe.ScreenPixels(x, y, 6, 4);
   ASSERT_EQ(after.size(), 24u);
   const auto inside = [](int px, int py) {
     return (py == 1 && px >= 1 && px < 4) || (py == 2 && px >= 1 && px < 5);
@@ -85,7 +67,7 @@ TEST(DrawingTest, ShowsItsPictureInsideItsShapeAndTheScreenAroundIt) {
   platform.DoEvents();
   platform.Flush();
   platform.Conn().Sync();
-  const std::vector<std::uint32_t> unshaped = ScreenPixels(probe, x + 20, y, 6, 4);
+  const std::vector<std::uint32_t> unshaped = probe.ScreenPixels(x + 20, y, 6, 4);
   ASSERT_EQ(unshaped.size(), 24u);
   EXPECT_EQ(unshaped[0], 0xFFFFFFu);
   EXPECT_EQ(unshaped[7], 0xFF0000u);

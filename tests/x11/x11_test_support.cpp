@@ -91,6 +91,25 @@ bool Probe::Mapped(xcb_window_t window) const {
   return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+std::vector<std::uint32_t> Probe::Image(xcb_drawable_t drawable, int x, int y, int width,
+                                        int height) const {
+  auto reply = Own(xcb_get_image_reply(
+      c_,
+      xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                    static_cast<std::uint16_t>(height), ~0u),
+      nullptr));
+  if (!reply || xcb_get_image_data_length(reply.get()) < width * height * 4) return {};
+  const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
+  return {data, data + width * height};
+}
+
+std::vector<std::uint32_t> Probe::ScreenPixels(int x, int y, int width, int height) const {
+  std::vector<std::uint32_t> pixels = Image(root_, x, y, width, height);
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
 xcb_window_t Probe::CreateForeignWindow(int x, int y, int width, int height) const {
   const xcb_window_t w = xcb_generate_id(c_);
   const std::uint32_t values[] = {0x000000};

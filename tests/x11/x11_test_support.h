@@ -39,6 +39,12 @@ class Probe {
   std::vector<std::uint32_t> Cardinals(xcb_window_t window, const char* name) const;
   std::vector<xcb_window_t> Stacking() const;  // the root's children, bottom first
   bool Mapped(xcb_window_t window) const;
+  // A drawable's pixels (a window, the root, a pixmap) as the server holds them, 32 bits each;
+  // empty when it has none there.
+  std::vector<std::uint32_t> Image(xcb_drawable_t drawable, int x, int y, int width,
+                                   int height) const;
+  // The screen's pixels in a rectangle (what a compositor painted, if one runs), 0x00RRGGBB.
+  std::vector<std::uint32_t> ScreenPixels(int x, int y, int width, int height) const;
   // A top-level window of this connection, mapped.
   xcb_window_t CreateForeignWindow(int x, int y, int width, int height) const;
 

@@ -16,6 +16,7 @@
 #include "platform/host/program_folder.h"
 #include "platform/host/terminal.h"
 #include "platform/host/xdg.h"
+#include "platform/x11/x11_diagnose.h"
 
 namespace wisplet::platform::x11 {
 namespace {
@@ -97,6 +98,8 @@ std::optional<int> RunCommandWithoutDisplay(const CommandLine& line) {
       return 2;
     case Action::Autostart: return Autostart(line);
     case Action::Import: return Import(line);
+    // Opens the display itself, and starts nothing: no lock, no window, no folder made.
+    case Action::Diagnose: return Diagnose(line);
   }
   return 2;
 }

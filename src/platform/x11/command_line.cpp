@@ -19,7 +19,7 @@ CommandLine Failure(std::string error) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  std::optional<Action> command;  // --autostart or --import, which exclude each other
+  std::optional<Action> command;  // --autostart, --import or --diagnose, which exclude each other
   bool help = false, version = false;
   std::optional<CommandLine> failure;
   const auto fail = [&](std::string error) {
@@ -41,7 +41,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return std::nullopt;
     };
     const auto setCommand = [&](Action action) {
-      if (command && *command != action) fail("--autostart and --import cannot be given together");
+      if (command && *command != action)
+        fail("--autostart, --import and --diagnose cannot be given together");
       command = action;
       line.action = action;
     };
@@ -49,6 +50,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       help = true;
     } else if (name == "--version") {
       version = true;
+    } else if (name == "--diagnose") {
+      if (value) fail("--diagnose takes no value");
+      setCommand(Action::Diagnose);
     } else if (name == "-display") {
       if (auto v = takeValue()) line.display = *v;
     } else if (name == "-session") {
@@ -96,6 +100,9 @@ std::string Usage() {
          "                       characters)\n"
          "  --import PACK.zip    unpack a character pack into the program folder, and exit\n"
          "  --autostart on|off   start WISPLET when you log in, or stop doing so, and exit\n"
+         "  --diagnose           show what WISPLET finds on the display (XWayland, the\n"
+         "                       compositor, monitors, DPI, the visual it draws with), and\n"
+         "                       exit\n"
          "  --help               show this help, and exit\n"
          "  --version            show the version, and exit\n";
 }

@@ -14,6 +14,7 @@ struct CommandLine {
     Version,    // print the version, exit 0
     Autostart,  // add or remove the autostart entry
     Import,     // unpack a pack into the program folder
+    Diagnose,   // print what the program finds on the display, exit 0 (1 without a display)
     Error,      // print the error and the usage, exit 2
   };
   Action action = Action::Start;
@@ -25,8 +26,8 @@ struct CommandLine {
 };
 
 // Options are "-display NAME" and "-session ID" (ignored) as X programs take them, and
-// "--help", "--version", "--folder DIR", "--autostart on|off", "--import PACK.zip" (long options
-// also as "--name=value"). "--help" and "--version" win over everything else; any other
+// "--help", "--version", "--diagnose", "--folder DIR", "--autostart on|off", "--import PACK.zip"
+// (long options also as "--name=value"). "--help" and "--version" win over everything else; any other
 // argument starting with "-" is unknown, and the program takes no other arguments.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 

@@ -35,34 +35,54 @@ std::uint32_t Channel(std::uint32_t value8, std::uint32_t mask) {
 }  // namespace
 
 Connection::Connection() {
-  int screenNumber = 0;
-  c_ = xcb_connect(nullptr, &screenNumber);
+  c_ = xcb_connect(nullptr, &screenNumber_);
   if (c_ == nullptr || xcb_connection_has_error(c_)) return;
   const xcb_setup_t* setup = xcb_get_setup(c_);
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+  for (int i = 0; i < screenNumber_ && it.rem > 0; ++i) xcb_screen_next(&it);
   if (it.rem == 0) return;
   screen_ = it.data;
   msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
 
-  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0;
-       xcb_format_next(&f)) {
-    if (f.data->depth == screen_->root_depth) {
-      bitsPerPixel_ = f.data->bits_per_pixel;
-      scanlinePad_ = f.data->scanline_pad;
+  const auto layOut = [setup](Format& format) {
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0;
+         xcb_format_next(&f)) {
+      if (f.data->depth == format.depth) {
+        format.bitsPerPixel = f.data->bits_per_pixel;
+        format.scanlinePad = f.data->scanline_pad;
+      }
     }
-  }
+  };
+  rootFormat_.depth = screen_->root_depth;
+  rootFormat_.visual = screen_->root_visual;
+  layOut(rootFormat_);
   for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem > 0;
        xcb_depth_next(&d)) {
     for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0;
          xcb_visualtype_next(&v)) {
-      if (v.data->visual_id == screen_->root_visual) {
-        redMask_ = v.data->red_mask;
-        greenMask_ = v.data->green_mask;
-        blueMask_ = v.data->blue_mask;
+      const xcb_visualtype_t& visual = *v.data;
+      if (visual.visual_id == screen_->root_visual) {
+        rootFormat_.redMask = visual.red_mask;
+        rootFormat_.greenMask = visual.green_mask;
+        rootFormat_.blueMask = visual.blue_mask;
+      }
+      // The visual compositors take as one with alpha: 32 bits, 8 of them for each colour and
+      // the 8 left over for alpha. The first found is the one their own windows use.
+      const std::uint32_t colours = visual.red_mask | visual.green_mask | visual.blue_mask;
+      if (argbFormat_.visual == 0 && d.data->depth == 32 &&
+          visual._class == XCB_VISUAL_CLASS_TRUE_COLOR && BitsOf(visual.red_mask) == 8 &&
+          BitsOf(visual.green_mask) == 8 && BitsOf(visual.blue_mask) == 8 &&
+          BitsOf(colours) == 24) {
+        argbFormat_.depth = 32;
+        argbFormat_.visual = visual.visual_id;
+        argbFormat_.redMask = visual.red_mask;
+        argbFormat_.greenMask = visual.green_mask;
+        argbFormat_.blueMask = visual.blue_mask;
+        argbFormat_.alphaMask = ~colours;
       }
     }
   }
+  if (argbFormat_.visual != 0) layOut(argbFormat_);
   maxRequestBytes_ = std::size_t{xcb_get_maximum_request_length(c_)} * 4;
 
   // Intern every atom with one batch of requests, then collect the replies.
@@ -116,31 +136,64 @@ Connection::~Connection() {
   if (c_ != nullptr) xcb_disconnect(c_);
 }
 
-std::uint32_t Connection::PixelOf(std::uint32_t rgb) const {
-  return Channel((rgb >> 16) & 0xff, redMask_) | Channel((rgb >> 8) & 0xff, greenMask_) |
-         Channel(rgb & 0xff, blueMask_);
+void Connection::UseArgb(bool on) { argb_ = on && HasArgbVisual(); }
+
+xcb_colormap_t Connection::ArgbColormap() const {
+  if (argbColormap_ == 0 && HasArgbVisual()) {
+    argbColormap_ = xcb_generate_id(c_);
+    xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, argbColormap_, Root(), argbFormat_.visual);
+  }
+  return argbColormap_;
 }
 
-std::vector<std::uint8_t> Connection::EncodeRows(const std::uint32_t* rgb, int width,
-                                                 int firstRow, int rows,
-                                                 std::size_t& bytesPerRow) const {
-  const int bytesPerPixel = std::max(1, bitsPerPixel_ / 8);
-  const std::size_t padBytes = static_cast<std::size_t>(std::max(8, scanlinePad_) / 8);
+std::uint32_t Connection::PixelOf(const Format& format, std::uint32_t rgb) {
+  return Channel((rgb >> 16) & 0xff, format.redMask) | Channel((rgb >> 8) & 0xff, format.greenMask) |
+         Channel(rgb & 0xff, format.blueMask) | format.alphaMask;
+}
+
+std::uint32_t Connection::ArgbOf(const Format& format, std::uint32_t pixel) {
+  const auto channel = [pixel](std::uint32_t mask) -> std::uint32_t {
+    const int bits = BitsOf(mask);
+    if (bits == 0) return 0;
+    const std::uint32_t v = (pixel & mask) >> ShiftOf(mask);
+    if (bits >= 8) return v >> (bits - 8);
+    // Fewer bits than 8: scaled so that the brightest value is 255.
+    return v * 255 / ((1u << bits) - 1);
+  };
+  const std::uint32_t alpha = format.alphaMask == 0 ? 0 : channel(format.alphaMask) << 24;
+  return alpha | channel(format.redMask) << 16 | channel(format.greenMask) << 8 |
+         channel(format.blueMask);
+}
+
+std::vector<std::uint8_t> Connection::EncodeRows(const Format& format, const std::uint32_t* rgb,
+                                                 int width, int firstRow, int rows,
+                                                 std::size_t& bytesPerRow,
+                                                 std::uint32_t key) const {
+  const int bytesPerPixel = std::max(1, format.bitsPerPixel / 8);
+  const std::size_t padBytes = static_cast<std::size_t>(std::max(8, format.scanlinePad) / 8);
   bytesPerRow = (static_cast<std::size_t>(width) * bytesPerPixel + padBytes - 1) / padBytes *
                 padBytes;
   std::vector<std::uint8_t> out(bytesPerRow * static_cast<std::size_t>(rows));
-  const bool plain = bitsPerPixel_ == 32 && !msbFirst_ && redMask_ == 0xff0000 &&
-                     greenMask_ == 0xff00 && blueMask_ == 0xff &&
+  const bool plain = format.bitsPerPixel == 32 && !msbFirst_ && format.redMask == 0xff0000 &&
+                     format.greenMask == 0xff00 && format.blueMask == 0xff &&
                      std::endian::native == std::endian::little;
+  const bool alpha = format.alphaMask != 0;
   for (int y = 0; y < rows; ++y) {
     const std::uint32_t* src = rgb + static_cast<std::size_t>(firstRow + y) * width;
     std::uint8_t* dst = out.data() + bytesPerRow * y;
-    if (plain) {
+    if (plain && !alpha) {
       std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
       continue;
     }
+    if (plain) {
+      // Premultiplied: the pixels cut away are 0 in every channel, the rest opaque.
+      auto* words = reinterpret_cast<std::uint32_t*>(dst);
+      for (int x = 0; x < width; ++x)
+        words[x] = src[x] == key ? 0 : (src[x] & 0xFFFFFF) | format.alphaMask;
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = PixelOf(src[x]);
+      const std::uint32_t p = alpha && src[x] == key ? 0 : PixelOf(format, src[x]);
       for (int b = 0; b < bytesPerPixel; ++b) {
         const int shift = msbFirst_ ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
         dst[x * bytesPerPixel + b] = static_cast<std::uint8_t>(p >> shift);
@@ -148,6 +201,22 @@ std::vector<std::uint8_t> Connection::EncodeRows(const std::uint32_t* rgb, int w
     }
   }
   return out;
+}
+
+void Connection::DecodeRows(const Format& format, const std::uint8_t* bytes, int width, int rows,
+                            std::size_t bytesPerRow, std::uint32_t* out) const {
+  const int bytesPerPixel = std::max(1, format.bitsPerPixel / 8);
+  for (int y = 0; y < rows; ++y) {
+    const std::uint8_t* src = bytes + bytesPerRow * static_cast<std::size_t>(y);
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = 0;
+      for (int b = 0; b < bytesPerPixel; ++b) {
+        const int shift = msbFirst_ ? 8 * (bytesPerPixel - 1 - b) : 8 * b;
+        p |= static_cast<std::uint32_t>(src[x * bytesPerPixel + b]) << shift;
+      }
+      *out++ = ArgbOf(format, p);
+    }
+  }
 }
 
 void Connection::MarkWindow(xcb_window_t window) const {

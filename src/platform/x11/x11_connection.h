@@ -1,5 +1,7 @@
-// The program's own X connection: the atoms, the screen's pixel format and the marks every
-// window of the program carries (WM_CLASS, _NET_WM_PID), shared by windows and pictures.
+// The program's own X connection: the atoms, the pixel formats the program's windows and
+// pictures take (the root visual's, or the 32-bit one with alpha where the server composites)
+// and the marks every window of the program carries (WM_CLASS, _NET_WM_PID), shared by windows
+// and pictures.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -38,14 +40,53 @@ class Connection {
   xcb_window_t Root() const { return screen_->root; }
   const Atoms& Atom() const { return atoms_; }
   bool HasShape() const { return hasShape_; }
+  int ScreenNumber() const { return screenNumber_; }
 
-  // The visual's pixel value of a colour 0x00RRGGBB.
-  std::uint32_t PixelOf(std::uint32_t rgb) const;
-  // Image bytes for PutImage in the root depth's ZPixmap format, rows padded as the server
-  // expects; bytesPerRow receives the padded row length.
+  // The pixel format of a depth and visual: what pixels of that visual hold, and how image
+  // rows of that depth are laid out.
+  struct Format {
+    std::uint8_t depth = 24;
+    xcb_visualid_t visual = 0;
+    int bitsPerPixel = 32;
+    int scanlinePad = 32;
+    std::uint32_t redMask = 0xff0000, greenMask = 0xff00, blueMask = 0xff;
+    std::uint32_t alphaMask = 0;  // the bits of the depth no colour takes; 0 for the root's
+  };
+  // Whether the server has a 32-bit TrueColor visual with an alpha channel.
+  bool HasArgbVisual() const { return argbFormat_.visual != 0; }
+  // The program's windows and pictures take the 32-bit visual from now on (a compositor draws
+  // the screen), or the root visual again. Only with HasArgbVisual().
+  void UseArgb(bool on);
+  bool Argb() const { return argb_; }
+  // The format windows and pictures are made in now.
+  const Format& Current() const { return argb_ ? argbFormat_ : rootFormat_; }
+  const Format& RootFormat() const { return rootFormat_; }
+  const Format& ArgbFormat() const { return argbFormat_; }
+  // A colormap of the 32-bit visual, which windows of a visual other than their parent's need;
+  // made when first asked for.
+  xcb_colormap_t ArgbColormap() const;
+
+  // The current visual's pixel value of a colour 0x00RRGGBB, opaque.
+  std::uint32_t PixelOf(std::uint32_t rgb) const { return PixelOf(Current(), rgb); }
+  static std::uint32_t PixelOf(const Format& format, std::uint32_t rgb);
+  // A pixel value of the format back to 0x00RRGGBB; alpha, when the format has it, goes to
+  // the top byte (0xAARRGGBB).
+  static std::uint32_t ArgbOf(const Format& format, std::uint32_t pixel);
+  // Image bytes for PutImage in the format's ZPixmap layout, rows padded as the server expects;
+  // bytesPerRow receives the padded row length. rgb holds 0x00RRGGBB words; in a format with
+  // alpha, a pixel of colour key is transparent (all bits 0) and every other one opaque.
+  std::vector<std::uint8_t> EncodeRows(const Format& format, const std::uint32_t* rgb, int width,
+                                       int firstRow, int rows, std::size_t& bytesPerRow,
+                                       std::uint32_t key = 0) const;
+  // The same in the root depth's format.
   std::vector<std::uint8_t> EncodeRows(const std::uint32_t* rgb, int width, int firstRow,
-                                       int rows, std::size_t& bytesPerRow) const;
-  int BitsPerPixel() const { return bitsPerPixel_; }
+                                       int rows, std::size_t& bytesPerRow) const {
+    return EncodeRows(rootFormat_, rgb, width, firstRow, rows, bytesPerRow);
+  }
+  // Pixels of a ZPixmap image in the format's layout, as ArgbOf gives them.
+  void DecodeRows(const Format& format, const std::uint8_t* bytes, int width, int rows,
+                  std::size_t bytesPerRow, std::uint32_t* out) const;
+  int BitsPerPixel() const { return rootFormat_.bitsPerPixel; }
   // The largest request in bytes the server takes.
   std::size_t MaxRequestBytes() const { return maxRequestBytes_; }
 
@@ -66,10 +107,12 @@ class Connection {
   Atoms atoms_;
   bool ok_ = false;
   bool hasShape_ = false;
-  int bitsPerPixel_ = 32;
-  int scanlinePad_ = 32;
+  int screenNumber_ = 0;
   bool msbFirst_ = false;
-  std::uint32_t redMask_ = 0xff0000, greenMask_ = 0xff00, blueMask_ = 0xff;
+  Format rootFormat_;
+  Format argbFormat_;  // visual 0: the server has none
+  bool argb_ = false;
+  mutable xcb_colormap_t argbColormap_ = 0;
   std::size_t maxRequestBytes_ = 256 * 1024;
 };
 

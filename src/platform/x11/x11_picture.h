@@ -1,7 +1,8 @@
-// Decoded pictures: the program's pixel values, and a server-side pixmap uploaded as the
-// picture is made, so that showing it sends no pixels at all and the program keeps no copy of
-// them. On a high-DPI screen the pixmap holds the picture as drawn, every pixel a block of
-// scale x scale.
+// Pictures on the server: decoded pixels uploaded as a pixmap as the picture is made, so that
+// showing it sends no pixels at all and the program keeps no copy of them. The pixmap takes the
+// format the program's windows take: the root visual's, or the 32-bit one with alpha where the
+// server composites, the pixels the frame's shape leaves out transparent there. On a high-DPI
+// screen the pixmap holds the picture as drawn, every pixel a block of scale x scale.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -13,26 +14,33 @@
 
 #include "platform/platform.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_decode.h"
 
 namespace wisplet::platform::x11 {
-
-// The button face pixels that a picture leaves transparent show (Windows' default, fixed so
-// that shapes do not change with the desktop's theme).
-inline constexpr std::uint32_t kButtonFaceRgb = 0xF0F0F0;
 
 class X11Picture : public Picture {
  public:
   // rgb: row-major 0x00RRGGBB, transparency already composited; scale: the drawing scale.
-  // Uploads the pixels at once: the server holds them from then on. Without a connection
+  // Uploads the pixels at once in the connection's current format: the server holds them from
+  // then on. The key colour is the top-left pixel's, as the frame's shape is made from it:
+  // with alpha, its pixels are transparent and every other one opaque. Without a connection
   // (decoding alone, no display) the picture has no pixmap.
   X11Picture(std::shared_ptr<const Connection> connection, int width, int height,
              const std::vector<std::uint32_t>& rgb, int scale = 1);
   ~X11Picture() override;
+  X11Picture(const X11Picture&) = delete;
+  X11Picture& operator=(const X11Picture&) = delete;
   // The picture's own pixels, which the program reads, whatever the scale it is drawn at.
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   // The pixmap holding the picture as drawn (scale x its size); 0 for an empty picture.
   xcb_pixmap_t Pixmap() const { return pixmap_; }
+  // The pixmap's depth: the windows that show it must have the same.
+  std::uint8_t Depth() const { return depth_; }
+  // Puts the picture in the connection's current format, when it is in the other: the pixels
+  // come back from the server band by band (a round trip each) into a new pixmap.
+  void Convert();
+  const Connection* Owner() const { return connection_.get(); }
 
  private:
   void Upload(const std::vector<std::uint32_t>& rgb);
@@ -40,10 +48,17 @@ class X11Picture : public Picture {
   std::shared_ptr<const Connection> connection_;
   int width_, height_;
   int scale_;
+  std::uint32_t key_ = 0;  // 0x00RRGGBB of the top-left pixel
   xcb_pixmap_t pixmap_ = 0;
+  std::uint8_t depth_ = 0;
+  bool argb_ = false;  // in the 32-bit format with alpha
 };
 
-// Decodes a BMP, ICO or GIF file (the first image of an ICO or GIF), to be drawn at scale;
+// Every picture of the connection in its current format (after Connection::UseArgb): each
+// converted once.
+void ConvertPictures(const Connection& connection);
+
+// Decodes a BMP, ICO or GIF file (see DecodePixels) and uploads it, to be drawn at scale;
 // connection may be null (see X11Picture).
 DecodedPicture DecodePictureFile(const std::string& path,
                                  const std::shared_ptr<const Connection>& connection,
@@ -53,8 +68,5 @@ DecodedPicture DecodePictureFile(const std::string& path,
 std::shared_ptr<X11Picture> PictureFromArgb(const std::shared_ptr<const Connection>& connection,
                                             int width, int height, const std::uint32_t* argb,
                                             int scale = 1);
-
-// One 0xAARRGGBB pixel over the button face, as 0x00RRGGBB.
-std::uint32_t OverButtonFace(std::uint32_t argb);
 
 }  // namespace wisplet::platform::x11

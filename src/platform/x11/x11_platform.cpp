@@ -27,9 +27,7 @@
 #include "platform/x11/x11_picture.h"
 
 namespace wisplet::platform::x11 {
-namespace {
 
-// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi), else 96.
 double LogicalDpi(const Connection& connection) {
   const std::string resources =
       connection.ReadString(connection.Root(), connection.Atom().RESOURCE_MANAGER);
@@ -43,11 +41,10 @@ double LogicalDpi(const Connection& connection) {
   return 96;
 }
 
-}  // namespace
-
 X11Platform::X11Platform(const DesktopSettings& settings, std::string programFolder)
     : connection_(std::make_shared<Connection>()),
       shapes_(*connection_),
+      compositing_(*connection_, true),
       settings_(settings),
       programFolder_(programFolder.empty() ? host::ExecutableFolder() : std::move(programFolder)),
       layoutSource_(*connection_) {
@@ -55,6 +52,8 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
     std::fputs("wisplet: cannot open the X display\n", stderr);
     std::_Exit(1);
   }
+  // Where the screen is composited the windows and pictures carry alpha from the first.
+  connection_->UseArgb(compositing_.Composited());
   xcb_connection_t* c = connection_->Raw();
   // On a high-DPI screen the program sees the screen of a 96-DPI desktop, each of its pixels
   // drawn as scale x scale device pixels; at scale 1 it sees the device pixels themselves.
@@ -187,6 +186,10 @@ bool X11Platform::DispatchEvents(bool readSocket) {
     handled = true;
     FollowActiveWindow();
   }
+  if (compositingStale_ && !move_ && modalDepth_ == 0) {
+    handled = true;
+    FollowCompositing();
+  }
   return handled;
 }
 
@@ -280,9 +283,10 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
       break;
     }
     default:
-      // RandR's notices of new outputs, CRTCs and modes; errors of requests on other programs'
-      // windows, and events we do not need.
+      // RandR's notices of new outputs, CRTCs and modes; a compositing manager come or gone;
+      // errors of requests on other programs' windows, and events we do not need.
       if (layoutSource_.IsRandrEvent(event)) layoutStale_ = true;
+      if (compositing_.HandleEvent(event)) compositingStale_ = true;
       break;
   }
 }

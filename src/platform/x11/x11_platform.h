@@ -16,6 +16,7 @@
 #include "core/desktop_settings.h"
 #include "platform/platform.h"
 #include "platform/monitors.h"
+#include "platform/x11/x11_compositing.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_layout.h"
 #include "platform/x11/x11_region.h"
@@ -29,6 +30,9 @@ class QSocketNotifier;
 class QTimer;
 
 namespace wisplet::platform::x11 {
+
+// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi), else 96.
+double LogicalDpi(const Connection& connection);
 
 class X11Platform final : public Platform {
  public:
@@ -106,6 +110,9 @@ class X11Platform final : public Platform {
   const MonitorLayout& Layout() const { return layout_; }
   // Whether the characters stand aside for a full-screen program in front.
   bool Aside() const { return aside_; }
+  // Whether the screen is composited, as last told: the windows and pictures take the 32-bit
+  // visual with alpha while it is (Conn().Argb()).
+  const CompositingWatch& Compositing() const { return compositing_; }
   // Twips per device pixel at the desktop's own DPI, whatever the drawing scale: Qt draws the
   // menu and the dialog at that DPI, so their insides are laid out by it.
   float DeviceTwipsPerPixel() const { return deviceTwipsPerPixel_; }
@@ -137,6 +144,7 @@ class X11Platform final : public Platform {
     bool shown = false;  // shown by the program; off the screen while the characters are aside
     std::uint16_t unsentConfigure = 0;  // geometry changed since the last flush
     std::shared_ptr<Picture> picture;  // kept so that its pixmap lives while shown
+    std::unique_ptr<Region> region;    // the shape last set, for a window made again
   };
   struct MoveState {
     WindowId window = 0;
@@ -152,6 +160,13 @@ class X11Platform final : public Platform {
   };
 
   Window* Find(WindowId window);
+  // Makes the window's X window in the connection's current visual: at 0, 0 for a new one;
+  // for one made again, where the program put it, with its states, events and background.
+  void MakeNativeWindow(Window& w, bool again);
+  // Follows the compositor: when it came or went, every picture goes to the server again in
+  // the other format and every window is made again in the other visual, each in the place
+  // of its old one. Waits while a drag or a modal loop runs.
+  void FollowCompositing();
   // Geometry changes wait for the end of the event pass, so that the motion tick's Left and
   // Top go to the server as one move.
   void Configure(WindowId id, Window& w, std::uint16_t mask);
@@ -205,6 +220,8 @@ class X11Platform final : public Platform {
 
   std::shared_ptr<Connection> connection_;
   ShapeCache shapes_;
+  CompositingWatch compositing_;
+  bool compositingStale_ = false;
   // The last parse of each region record handed over, with the bytes it was parsed from.
   struct ParsedRecord {
     std::vector<std::uint8_t> bytes;

@@ -22,34 +22,92 @@ xcb_window_t X11Platform::NativeWindow(WindowId window) const {
   return it == windows_.end() ? 0 : it->second.xid;
 }
 
+void X11Platform::MakeNativeWindow(Window& w, bool again) {
+  xcb_connection_t* c = connection_->Raw();
+  const Atoms& a = connection_->Atom();
+  w.xid = xcb_generate_id(c);
+  std::uint32_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                         XCB_EVENT_MASK_BUTTON_MOTION;
+  // A topmost one is told when something hides part of it, to put it back on top.
+  if (w.topmost) events |= XCB_EVENT_MASK_VISIBILITY_CHANGE;
+  std::int16_t x = 0, y = 0;
+  std::uint16_t width = 1, height = 1;
+  if (again) {
+    x = ClampCoordinate(mapping_.DeviceX(w.x));
+    y = ClampCoordinate(mapping_.DeviceY(w.y));
+    width = ClampSize(mapping_.DeviceLength(w.width));
+    height = ClampSize(mapping_.DeviceLength(w.height));
+  }
+  // Override-redirect: the window stands exactly where the program puts it, with no frame,
+  // no taskbar or pager entry, and no window manager between a move and the screen.
+  constexpr std::uint32_t kMask =
+      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+  if (!connection_->Argb()) {
+    const std::uint32_t values[] = {connection_->PixelOf(kButtonFaceRgb), 0, 1, events};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w.xid, connection_->Root(), x, y, width, height,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, connection_->Screen()->root_visual,
+                      kMask, values);
+  } else {
+    // A visual other than the root's needs a colormap of its own and a border pixel of its
+    // own, or the server refuses the window.
+    const Connection::Format& argb = connection_->ArgbFormat();
+    const std::uint32_t values[] = {connection_->PixelOf(kButtonFaceRgb), 0, 1, events,
+                                    connection_->ArgbColormap()};
+    xcb_create_window(c, argb.depth, w.xid, connection_->Root(), x, y, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, argb.visual, kMask | XCB_CW_COLORMAP,
+                      values);
+  }
+  connection_->MarkWindow(w.xid);
+  static constexpr char kName[] = "wisplet";
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w.xid, a.WM_NAME, XCB_ATOM_STRING, 8,
+                      sizeof kName - 1, kName);
+  std::vector<xcb_atom_t> states = {a._NET_WM_STATE_SKIP_TASKBAR, a._NET_WM_STATE_SKIP_PAGER};
+  if (w.topmost) states.push_back(a._NET_WM_STATE_ABOVE);
+  connection_->AddNetWmStates(w.xid, states);
+  if (!again) return;
+  const auto* p = dynamic_cast<const X11Picture*>(w.picture.get());
+  if (p != nullptr && p->Pixmap() != 0 && p->Depth() == connection_->Current().depth) {
+    const xcb_pixmap_t pixmap = p->Pixmap();
+    xcb_change_window_attributes(c, w.xid, XCB_CW_BACK_PIXMAP, &pixmap);
+  }
+  if (w.region != nullptr)
+    shapes_.Apply(w.xid, static_cast<const X11Region&>(*w.region));
+}
+
 WindowId X11Platform::CreateWindow(WindowKind kind) {
   const WindowId id = nextWindow_++;
   Window w;
   w.kind = kind;
   if (kind != WindowKind::Hidden) {
-    xcb_connection_t* c = connection_->Raw();
-    w.xid = xcb_generate_id(c);
-    // Override-redirect: the window stands exactly where the program puts it, with no frame,
-    // no taskbar or pager entry, and no window manager between a move and the screen.
-    const std::uint32_t values[] = {
-        connection_->PixelOf(kButtonFaceRgb), 0, 1,
-        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-            XCB_EVENT_MASK_BUTTON_MOTION};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w.xid, connection_->Root(), 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, connection_->Screen()->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
-                          XCB_CW_EVENT_MASK,
-                      values);
-    connection_->MarkWindow(w.xid);
-    static constexpr char kName[] = "wisplet";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w.xid, connection_->Atom().WM_NAME,
-                        XCB_ATOM_STRING, 8, sizeof kName - 1, kName);
-    const Atoms& a = connection_->Atom();
-    connection_->AddNetWmStates(w.xid, {a._NET_WM_STATE_SKIP_TASKBAR, a._NET_WM_STATE_SKIP_PAGER});
+    MakeNativeWindow(w, false);
     byNative_[w.xid] = id;
   }
   windows_[id] = std::move(w);
   return id;
+}
+
+void X11Platform::FollowCompositing() {
+  compositingStale_ = false;
+  const bool argb = compositing_.Composited() && connection_->HasArgbVisual();
+  // A manager replaced by another, or one that came and went again, changes nothing.
+  if (argb == connection_->Argb()) return;
+  connection_->UseArgb(argb);
+  ConvertPictures(*connection_);
+  xcb_connection_t* c = connection_->Raw();
+  for (auto& [id, w] : windows_) {
+    if (w.xid == 0) continue;
+    const xcb_window_t old = w.xid;
+    MakeNativeWindow(w, true);
+    byNative_.erase(old);
+    byNative_[w.xid] = id;
+    // Right above the old one, which then goes: the stacking stays as it was, the topmost
+    // characters' order among themselves too.
+    const std::uint32_t stacking[] = {old, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, w.xid, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         stacking);
+    if (OnScreen(w)) xcb_map_window(c, w.xid);
+    xcb_destroy_window(c, old);
+  }
 }
 
 void X11Platform::DestroyWindow(WindowId window) {
@@ -186,6 +244,7 @@ bool X11Platform::SetWindowRegion(WindowId window, std::unique_ptr<Region> regio
   if (w->xid == 0) return true;
   if (!connection_->HasShape()) return false;
   shapes_.Apply(w->xid, *r);
+  w->region = std::move(region);
   return true;
 }
 
@@ -196,7 +255,10 @@ void X11Platform::SetWindowPicture(WindowId window, std::shared_ptr<Picture> pic
   if (w->xid == 0) return;
   xcb_connection_t* c = connection_->Raw();
   auto* p = dynamic_cast<X11Picture*>(w->picture.get());
-  const xcb_pixmap_t pixmap = p == nullptr ? 0 : p->Pixmap();
+  // Pictures follow the windows' format (ConvertPictures); the server would refuse a
+  // background of another depth.
+  const xcb_pixmap_t pixmap =
+      p == nullptr || p->Depth() != connection_->Current().depth ? 0 : p->Pixmap();
   if (pixmap != 0) {
     xcb_change_window_attributes(c, w->xid, XCB_CW_BACK_PIXMAP, &pixmap);
   } else {
@@ -216,7 +278,7 @@ bool X11Platform::SetTopmost(WindowId window) {
     topmostOrder_.push_back(window);
     const xcb_atom_t above = connection_->Atom()._NET_WM_STATE_ABOVE;
     connection_->AddNetWmStates(w->xid, {above});
-    // Told when something hides part of it, to put it back on top.
+    // Told when something hides part of it, to put it back on top (MakeNativeWindow's events).
     const std::uint32_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                  XCB_EVENT_MASK_BUTTON_MOTION |
                                  XCB_EVENT_MASK_VISIBILITY_CHANGE;
