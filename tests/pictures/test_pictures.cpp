@@ -412,8 +412,9 @@ std::vector<TestPicture> GifPictures() {
   add("image on a larger screen, opaque.gif",
       {"GIF89a", 9, 8, table, 5, {Image(2, 4, 5, 3, Pattern(15, 16, 5))}});
   add("interlaced.gif", {"GIF89a", 5, 11, table, 0, {Image(0, 0, 5, 11, Pattern(55, 16, 6), -1, true)}});
+  // The second image covers (2, 3), which the first leaves transparent.
   add("two frames.gif", {"GIF89a", 6, 4, table, 0,
-                         {Image(0, 0, 6, 4, Pattern(24, 16, 7), 3), Image(1, 1, 3, 2, Pattern(6, 16, 8))}});
+                         {Image(0, 0, 6, 4, Pattern(24, 16, 7), 3), Image(2, 3, 3, 1, Pattern(3, 16, 8))}});
   add("local colour table.gif",
       {"GIF89a", 6, 4, table, 0, {Image(0, 0, 6, 4, Pattern(24, 8, 9), -1, false, Palette(8, 16))}});
   add("image beyond the screen.gif", {"GIF89a", 5, 5, table, 0, {Image(3, 2, 4, 4, Pattern(16, 16, 10))}});
