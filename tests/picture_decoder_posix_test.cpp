@@ -57,6 +57,7 @@ TEST_F(PictureDecoderPosix, RefusesStatedSizesBeyondTheLimitsAndPicturesOfNoPixe
       {"0 wide.bmp", DecodeStatus::Unreadable},
       {"0 high.bmp", DecodeStatus::Unreadable},
       {"screen 0 x 0.gif", DecodeStatus::Unreadable},
+      {"image of no pixels.gif", DecodeStatus::Unreadable},
       {"24-bit, last row missing.bmp", DecodeStatus::Unreadable},
       {"image cut off.ico", DecodeStatus::Unreadable},
       {"colour table beyond the end.bmp", DecodeStatus::Unreadable},

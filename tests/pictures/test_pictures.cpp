@@ -419,6 +419,7 @@ std::vector<TestPicture> GifPictures() {
       {"GIF89a", 6, 4, table, 0, {Image(0, 0, 6, 4, Pattern(24, 8, 9), -1, false, Palette(8, 16))}});
   add("image beyond the screen.gif", {"GIF89a", 5, 5, table, 0, {Image(3, 2, 4, 4, Pattern(16, 16, 10))}});
   add("screen 0 x 0.gif", {"GIF89a", 0, 0, table, 0, {Image(0, 0, 3, 2, Pattern(6, 16, 11))}});
+  add("image of no pixels.gif", {"GIF89a", 4, 3, table, 0, {Image(1, 1, 0, 0, {})}});
   add("screen 9000 wide.gif", {"GIF89a", 9000, 1, table, 0, {Image(0, 0, 1, 1, {1})}});
   add("image 9000 high on a small screen.gif", {"GIF89a", 2, 2, table, 0, {Image(0, 0, 1, 9000, {})}});
   const Bytes whole = GifBytes({"GIF89a", 7, 5, table, 0, {Image(0, 0, 7, 5, Pattern(35, 16, 12))}});

@@ -29,6 +29,7 @@ const std::map<std::string, const char*> kQtBreaksTheRule = {
     {"image beyond the screen.gif",
      "Qt fills the screen beyond an opaque first image with the background colour"},
     {"screen 0 x 0.gif", "Qt takes the first image's size for a screen of no pixels"},
+    {"image of no pixels.gif", "Qt shows a first image of no pixels as a screen of the background colour"},
     {"image 9000 high on a small screen.gif", "Qt does not check the first image's stated size"},
     {"image stating 9000 pixels.ico", "Qt refuses the image's allocation, not its stated size"},
     {"image stating 9000 x 1.ico", "Qt refuses the decoded size, not the stated one"},

@@ -141,8 +141,10 @@ PictureFeed PlanGif(const PictureSource& source) {
   }
   const Bytes image = source.Read(offset, 10);
   if (image.size() < 10) return Refused(DecodeStatus::Unreadable);
-  // The loader builds the first image at its own size before placing it on the screen.
+  // The loader builds the first image at its own size before placing it on the screen; a first
+  // image of no pixels is no picture (as the Windows build finds too).
   if (TooLarge(U16(image, 5), U16(image, 7))) return Refused(DecodeStatus::TooLarge);
+  if (U16(image, 5) == 0 || U16(image, 7) == 0) return Refused(DecodeStatus::Unreadable);
   PictureFeed feed = Sized("gif", width, height);
   if (feed.status != DecodeStatus::Ok) return feed;
   offset += 10;
