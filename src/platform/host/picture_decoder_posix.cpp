@@ -121,19 +121,29 @@ PicturePixels Decode(const PictureSource& source) {
   const int height = std::min(feed.height, gdk_pixbuf_get_height(pixbuf));
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  result.rgb.assign(static_cast<std::size_t>(feed.width) * static_cast<std::size_t>(feed.height),
-                    kButtonFaceRgb);
+  const std::size_t outWidth = static_cast<std::size_t>(feed.width);
+  if (width == feed.width && height == feed.height)
+    result.rgb.resize(outWidth * static_cast<std::size_t>(feed.height));
+  else
+    result.rgb.assign(outWidth * static_cast<std::size_t>(feed.height), kButtonFaceRgb);
   for (int y = 0; y < height; ++y) {
     const guchar* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    std::uint32_t* out = result.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(feed.width);
-    for (int x = 0; x < width; ++x, in += channels) {
-      const std::uint32_t a = alpha ? in[3] : 255;
-      const std::uint32_t rgb = static_cast<std::uint32_t>(in[0]) << 16 |
-                                static_cast<std::uint32_t>(in[1]) << 8 | in[2];
-      if (a == 255 && feed.blackAndWhiteArePalette)
-        out[x] = feed.palette[rgb == 0xFFFFFF ? 1 : 0];
-      else
-        out[x] = OverButtonFace(a << 24 | rgb);
+    std::uint32_t* out = result.rgb.data() + static_cast<std::size_t>(y) * outWidth;
+    if (!alpha) {
+      for (int x = 0; x < width; ++x, in += 3)
+        out[x] = static_cast<std::uint32_t>(in[0]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[2];
+      continue;
+    }
+    for (int x = 0; x < width; ++x, in += 4) {
+      const std::uint32_t argb = static_cast<std::uint32_t>(in[3]) << 24 |
+                                 static_cast<std::uint32_t>(in[0]) << 16 |
+                                 static_cast<std::uint32_t>(in[1]) << 8 | in[2];
+      out[x] = in[3] == 255 ? argb & 0xFFFFFF : OverButtonFace(argb);
+    }
+  }
+  if (feed.blackAndWhiteArePalette) {
+    for (std::uint32_t& c : result.rgb) {
+      if (c == 0xFFFFFF || c == 0) c = feed.palette[c == 0xFFFFFF ? 1 : 0];
     }
   }
   result.status = DecodeStatus::Ok;
