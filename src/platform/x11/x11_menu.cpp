@@ -1,11 +1,14 @@
 // The popup menu: a QMenu built from the program's entries, opened at the pointer.
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <map>
 
 #include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_pointer_away.h"
 
 namespace wisplet::platform::x11 {
 namespace {
@@ -60,7 +63,20 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
   AddEntries(menu, entries, commands, filter);
   // Like the window system's menu loop, the menu takes the program's mouse input while open.
   EnterModal();
+  // Under XWayland a click on a Wayland window never reaches the menu's grab: the menu closes,
+  // choosing nothing as Escape does, once the pointer has left every X window. On a plain X
+  // server the grab sees every click, and the menu stays open until one.
+  PointerAwayWatch away(*connection_);
+  QTimer watch;
+  if (compositing_.XWayland()) {
+    QObject::connect(&watch, &QTimer::timeout, [&away] {
+      if (!away.Left()) return;
+      while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    watch.start(100);
+  }
   const QAction* chosen = menu.exec(QCursor::pos());
+  watch.stop();
   LeaveModal();
   Flush();
   if (chosen == nullptr) return std::nullopt;

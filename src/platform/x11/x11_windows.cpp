@@ -49,9 +49,11 @@ void X11Platform::MakeNativeWindow(Window& w, bool again) {
                       kMask, values);
   } else {
     // A visual other than the root's needs a colormap of its own and a border pixel of its
-    // own, or the server refuses the window.
+    // own, or the server refuses the window. Its first background is transparent: the server
+    // never paints outside the bounding shape again, and sway and Weston, which draw the
+    // window's whole box, would show an opaque first background there for good.
     const Connection::Format& argb = connection_->ArgbFormat();
-    const std::uint32_t values[] = {connection_->PixelOf(kButtonFaceRgb), 0, 1, events,
+    const std::uint32_t values[] = {0, 0, 1, events,
                                     connection_->ArgbColormap()};
     xcb_create_window(c, argb.depth, w.xid, connection_->Root(), x, y, width, height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, argb.visual, kMask | XCB_CW_COLORMAP,
