@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QTimer>
-#include <QWidget>
 #include <cstdlib>
 
 #include "platform/x11/x11_dialog.h"
@@ -238,12 +236,11 @@ TEST_F(WindowManagerTest, TheDialogsOuterSizeIncludesTheFrameAndItOpensWhereCent
   const float top = (platform->ScreenHeight() - outerHeight) / 2;
   dialog->SetLeft(left);
   dialog->SetTop(top);
-  QWidget& widget = static_cast<platform::x11::X11Dialog&>(*dialog).Widget();
-  const auto native = static_cast<xcb_window_t>(widget.winId());
+  const xcb_window_t native = static_cast<platform::x11::X11Dialog&>(*dialog).Window().Id();
   Probe::Geometry frame, client;
   std::vector<std::uint32_t> states;
   bool watchdogFired = false;
-  Later later;
+  Later later(*platform);
   later.Run(900, [&] {
     frame = probe.RootGeometry(TopLevel(probe, native));
     client = probe.RootGeometry(native);
@@ -259,8 +256,11 @@ TEST_F(WindowManagerTest, TheDialogsOuterSizeIncludesTheFrameAndItOpensWhereCent
   EXPECT_EQ(frame.width * 15.0f, outerWidth);
   EXPECT_EQ(frame.height * 15.0f, outerHeight);
   EXPECT_EQ(client.width, 263);
-  const xcb_atom_t skipTaskbar = probe.Atom("_NET_WM_STATE_SKIP_TASKBAR");
-  EXPECT_NE(std::find(states.begin(), states.end(), skipTaskbar), states.end());
+  // No task-bar entry; modal, and above the characters.
+  for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE"}) {
+    SCOPED_TRACE(state);
+    EXPECT_NE(std::find(states.begin(), states.end(), probe.Atom(state)), states.end());
+  }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void X11Platform::PollAside() {
 
 bool X11Platform::FullScreenInFront() {
   if (activeWindow_ == 0 || byNative_.count(activeWindow_) != 0) return false;
-  if (IsQtWindow(activeWindow_)) return false;
+  if (IsOwnDialog(activeWindow_)) return false;
   xcb_connection_t* c = connection_->Raw();
   const Atoms& a = connection_->Atom();
   const xcb_get_property_cookie_t state =
@@ -101,7 +101,6 @@ void X11Platform::StepAside() {
   timers_.Set(asidePollTimer_, kAsidePollMs, true, now);
   // A drag cannot go on with its window gone: it ends where the window stands.
   if (move_) EndMove(false, 0, 0);
-  if (modalDepth_ > 0) ArmQtTimer();
 }
 
 void X11Platform::ComeBack() {
@@ -127,7 +126,6 @@ void X11Platform::ComeBack() {
   if (!topmostOrder_.empty()) {
     timers_.Set(coverCheckTimer_, kCoverCheckMs, true, now);
   }
-  if (modalDepth_ > 0) ArmQtTimer();
 }
 
 }  // namespace wisplet::platform::x11

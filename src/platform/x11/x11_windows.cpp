@@ -287,16 +287,14 @@ bool X11Platform::SetTopmost(WindowId window) {
     xcb_change_window_attributes(connection_->Raw(), w->xid, XCB_CW_EVENT_MASK, &events);
     // Once running, setting it again changes nothing; while the characters are aside it
     // waits for them to come back.
-    if (!aside_) {
-        timers_.Set(coverCheckTimer_, kCoverCheckMs, true, TimerTable::NowNs());
-      if (modalDepth_ > 0) ArmQtTimer();
-    }
+    if (!aside_) timers_.Set(coverCheckTimer_, kCoverCheckMs, true, TimerTable::NowNs());
   }
   SendConfigure(*w);
   if (!OnScreen(*w)) return true;
   const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(connection_->Raw(), w->xid, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
   xcb_map_window(connection_->Raw(), w->xid);
+  RaiseOwnDialogs();
   return true;
 }
 
@@ -373,8 +371,8 @@ bool X11Platform::LeftAbove(xcb_window_t topLevel) {
     found = clientOf_.emplace(topLevel, client).first;
   }
   const xcb_window_t client = found->second;
-  // The program's own dialog and message boxes (Qt's windows).
-  if (IsQtWindow(client)) return true;
+  // The program's own dialog and message boxes.
+  if (IsOwnDialog(client)) return true;
   const std::vector<std::uint32_t> states =
       connection_->ReadCardinals(client, a._NET_WM_STATE, XCB_ATOM_ATOM);
   return std::find(states.begin(), states.end(), a._NET_WM_STATE_ABOVE) != states.end();
@@ -398,6 +396,31 @@ void X11Platform::RaiseTopmost(xcb_window_t above) {
       sibling = w->xid;
     }
   }
+  RaiseOwnDialogs();
+}
+
+void X11Platform::RaiseOwnDialogs() {
+  // The program's own dialog or message box stays above the characters: a character over
+  // its OK button would leave no way to close it. The window manager raises its frame.
+  for (const xcb_window_t client : ownDialogs_) {
+    const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_->Raw(), client, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
+  }
+}
+
+void X11Platform::KeepAbove(xcb_window_t dialog) {
+  if (std::find(ownDialogs_.begin(), ownDialogs_.end(), dialog) == ownDialogs_.end())
+    ownDialogs_.push_back(dialog);
+  RaiseOwnDialogs();
+}
+
+void X11Platform::ReleaseAbove(xcb_window_t dialog) {
+  ownDialogs_.erase(std::remove(ownDialogs_.begin(), ownDialogs_.end(), dialog),
+                    ownDialogs_.end());
+}
+
+bool X11Platform::IsOwnDialog(xcb_window_t window) const {
+  return std::find(ownDialogs_.begin(), ownDialogs_.end(), window) != ownDialogs_.end();
 }
 
 // ---- the drag loop
