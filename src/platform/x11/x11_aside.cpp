@@ -45,7 +45,9 @@ std::uint32_t X11Platform::ActiveWindowEvents() const {
 void X11Platform::SelectEvents(xcb_window_t window, std::uint32_t events) {
   // The root's events tell of the whole desktop, and our own windows' are our own: a window
   // manager that names the root as the active window changes neither.
-  if (window == 0 || window == connection_->Root() || byNative_.count(window) != 0) return;
+  if (window == 0 || window == connection_->Root() || byNative_.count(window) != 0 ||
+      IsOwnDialog(window))
+    return;
   if (std::find(watchedPanels_.begin(), watchedPanels_.end(), window) != watchedPanels_.end())
     events |= XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(connection_->Raw(), window, XCB_CW_EVENT_MASK, &events);

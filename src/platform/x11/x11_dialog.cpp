@@ -46,6 +46,7 @@ DialogWindow::DialogWindow(X11Platform& platform, drawn::DialogLayout layout,
   window_ = std::make_unique<ImageWindow>(connection, ScreenRect{0, 0, Width(), Height()}, false,
                                           kDialogEvents);
   const xcb_window_t w = window_->Id();
+  platform.AddOwnWindow(w);
   SetText(connection, w, a._NET_WM_NAME, caption);
   SetText(connection, w, a.WM_NAME, caption);
   SetProgramIcon(connection, w);
@@ -79,7 +80,7 @@ DialogWindow::DialogWindow(X11Platform& platform, drawn::DialogLayout layout,
 }
 
 DialogWindow::~DialogWindow() {
-  platform_.ReleaseAbove(Id());
+  platform_.RemoveOwnWindow(Id());
   platform_.Flush();
 }
 
@@ -114,16 +115,22 @@ bool DialogWindow::HandleEvent(const xcb_generic_event_t* event) {
       const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
       if (e->window != w) return false;
       if (e->count == 0) window_->Put(view_.Picture());
+      // Shown at last (inside its frame, where there is a window manager): it takes the
+      // keyboard, so that Enter reaches it, and stands above the characters.
+      if (!focused_) {
+        focused_ = true;
+        TakeFocus();
+        platform_.KeepAbove(w);
+      }
       return true;
     }
     case XCB_MAP_NOTIFY: {
       const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-      if (e->window != w) return false;
-      // Without a window manager nothing gives it the keyboard: Enter must reach it.
-      xcb_set_input_focus(platform_.Conn().Raw(), XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
-      platform_.KeepAbove(w);
-      return true;
+      return e->window == w;
     }
+    case XCB_MAPPING_NOTIFY:
+      keys_->Reload();
+      return false;
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT: {
       const auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
@@ -174,9 +181,28 @@ bool DialogWindow::HandleEvent(const xcb_generic_event_t* event) {
   return true;
 }
 
+void DialogWindow::TakeFocus() {
+  const Connection& connection = platform_.Conn();
+  const Atoms& a = connection.Atom();
+  // A window manager is asked (as a program asks for its own window, source 1); without one
+  // the focus is set directly.
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = Id();
+  message.type = a._NET_ACTIVE_WINDOW;
+  message.data.data32[0] = 1;
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection.Raw(), 0, connection.Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_set_input_focus(connection.Raw(), XCB_INPUT_FOCUS_PARENT, Id(), XCB_CURRENT_TIME);
+}
+
 void DialogWindow::RunModal() {
-  const KeyMap keys(platform_.Conn());
+  KeyMap keys(platform_.Conn());
   keys_ = &keys;
+  focused_ = false;
   platform_.EnterModal();
   platform_.SetModalHandler([this](const xcb_generic_event_t* e) { return HandleEvent(e); });
   platform_.SetModalClose([this] { view_.CloseRequested(); });
@@ -186,6 +212,7 @@ void DialogWindow::RunModal() {
   platform_.SetModalHandler(nullptr);
   platform_.SetModalClose(nullptr);
   xcb_unmap_window(platform_.Conn().Raw(), Id());
+  platform_.ReleaseAbove(Id());
   keys_ = nullptr;
   platform_.LeaveModal();
   platform_.Flush();

@@ -43,13 +43,15 @@ class DialogWindow {
 
  private:
   bool HandleEvent(const xcb_generic_event_t* event);
+  void TakeFocus();
 
   X11Platform& platform_;
   drawn::DialogView view_;
   std::unique_ptr<ImageWindow> window_;
   std::array<int, 4> frame_{};
   bool closeButton_;
-  const KeyMap* keys_ = nullptr;  // while it runs modally
+  KeyMap* keys_ = nullptr;  // while it runs modally
+  bool focused_ = false;          // given the keyboard since it was shown
 };
 
 class X11Dialog : public Dialog {

@@ -24,8 +24,12 @@ drawn::Key KeyOfSymbol(std::uint32_t keysym) {
   }
 }
 
-KeyMap::KeyMap(const Connection& connection) {
-  xcb_connection_t* c = connection.Raw();
+KeyMap::KeyMap(const Connection& connection) : connection_(connection) { Reload(); }
+
+void KeyMap::Reload() {
+  symbols_.clear();
+  perKeycode_ = 0;
+  xcb_connection_t* c = connection_.Raw();
   const xcb_setup_t* setup = xcb_get_setup(c);
   minKeycode_ = setup->min_keycode;
   const int count = setup->max_keycode - setup->min_keycode + 1;

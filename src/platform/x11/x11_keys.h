@@ -20,10 +20,14 @@ class KeyMap {
  public:
   // Reads the server's keyboard mapping (one round trip).
   explicit KeyMap(const Connection& connection);
+  // Reads it again after a MappingNotify (xdotool, for one, binds the keys it types to spare
+  // keycodes as it goes).
+  void Reload();
   // The key of a keycode's first symbol, the one it types without Shift.
   drawn::Key Map(xcb_keycode_t keycode) const;
 
  private:
+  const Connection& connection_;
   xcb_keycode_t minKeycode_ = 8;
   int perKeycode_ = 0;
   std::vector<std::uint32_t> symbols_;

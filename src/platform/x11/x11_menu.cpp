@@ -152,7 +152,7 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
   const xcb_query_pointer_cookie_t pointerCookie = xcb_query_pointer(c, connection_->Root());
   const drawn::Text& text = DrawnText();
-  const KeyMap keys(*connection_);
+  KeyMap keys(*connection_);
   Owned<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, pointerCookie, nullptr),
                                            &std::free);
   const int pointerX = pointer ? pointer->root_x : lastPress_.rootX;
@@ -218,6 +218,9 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
       }
       case XCB_KEY_RELEASE:
         return true;
+      case XCB_MAPPING_NOTIFY:
+        keys.Reload();
+        return false;
       case XCB_FOCUS_OUT: {
         // Another client took the keyboard from the menu's grab. The menu's own grab tells
         // the window under the pointer the same, as the pointer's (detail Pointer).

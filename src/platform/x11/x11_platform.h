@@ -132,6 +132,10 @@ class X11Platform final : public Platform {
   // goes (the characters' restacks leave it there).
   void KeepAbove(xcb_window_t dialog);
   void ReleaseAbove(xcb_window_t dialog);
+  // A top-level window of the program's besides the characters (a dialog, a message box), from
+  // its making to its end: its events are its own, whatever window manager makes it active.
+  void AddOwnWindow(xcb_window_t window) { ownWindows_.push_back(window); }
+  void RemoveOwnWindow(xcb_window_t window);
   // What is open in a modal loop now, for the backend tests: the menu and its panes' windows
   // (the menu first), the dialog or message box shown (0: none).
   drawn::Menu* OpenMenu() const { return openMenu_; }
@@ -290,6 +294,7 @@ class X11Platform final : public Platform {
   drawn::Menu* openMenu_ = nullptr;
   std::vector<xcb_window_t> menuWindows_;
   std::vector<xcb_window_t> ownDialogs_;  // mapped, kept above the characters
+  std::vector<xcb_window_t> ownWindows_;  // made, not yet destroyed
   std::unique_ptr<drawn::Text> text_;
   // When a pass last looked at the sockets, and how soon a yield looks again.
   std::int64_t lastLookNs_ = 0;

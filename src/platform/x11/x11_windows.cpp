@@ -420,7 +420,13 @@ void X11Platform::ReleaseAbove(xcb_window_t dialog) {
 }
 
 bool X11Platform::IsOwnDialog(xcb_window_t window) const {
-  return std::find(ownDialogs_.begin(), ownDialogs_.end(), window) != ownDialogs_.end();
+  return std::find(ownWindows_.begin(), ownWindows_.end(), window) != ownWindows_.end();
+}
+
+void X11Platform::RemoveOwnWindow(xcb_window_t window) {
+  ReleaseAbove(window);
+  ownWindows_.erase(std::remove(ownWindows_.begin(), ownWindows_.end(), window),
+                    ownWindows_.end());
 }
 
 // ---- the drag loop
