@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/desktop_settings.h"
@@ -140,7 +141,9 @@ class X11Platform final : public Platform {
   // (the menu first), the dialog or message box shown (0: none).
   drawn::Menu* OpenMenu() const { return openMenu_; }
   const std::vector<xcb_window_t>& OpenMenuWindows() const { return menuWindows_; }
-  xcb_window_t OpenDialogWindow() const { return ownDialogs_.empty() ? 0 : ownDialogs_.back(); }
+  xcb_window_t OpenDialogWindow() const {
+    return ownDialogs_.empty() ? 0 : ownDialogs_.back().first;
+  }
   // Closes the open menu choosing nothing, or the open dialog as its close button does.
   void CloseModal() {
     if (modalClose_) modalClose_();
@@ -293,7 +296,8 @@ class X11Platform final : public Platform {
   std::function<void()> modalClose_;
   drawn::Menu* openMenu_ = nullptr;
   std::vector<xcb_window_t> menuWindows_;
-  std::vector<xcb_window_t> ownDialogs_;  // mapped, kept above the characters
+  // Mapped, kept above the characters: each with its outermost window (its frame).
+  std::vector<std::pair<xcb_window_t, xcb_window_t>> ownDialogs_;
   std::vector<xcb_window_t> ownWindows_;  // made, not yet destroyed
   std::unique_ptr<drawn::Text> text_;
   // When a pass last looked at the sockets, and how soon a yield looks again.

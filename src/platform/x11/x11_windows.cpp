@@ -401,21 +401,40 @@ void X11Platform::RaiseTopmost(xcb_window_t above) {
 
 void X11Platform::RaiseOwnDialogs() {
   // The program's own dialog or message box stays above the characters: a character over
-  // its OK button would leave no way to close it. The window manager raises its frame.
-  for (const xcb_window_t client : ownDialogs_) {
+  // its OK button would leave no way to close it. The characters, which no window manager
+  // stacks, go right below its frame (the window manager keeps the frame where it likes).
+  xcb_connection_t* c = connection_->Raw();
+  for (const auto& [client, topLevel] : ownDialogs_) {
     const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection_->Raw(), client, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
+    xcb_configure_window(c, client, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
+    for (auto it = topmostOrder_.rbegin(); it != topmostOrder_.rend(); ++it) {
+      const Window* w = Find(*it);
+      if (w == nullptr || !OnScreen(*w)) continue;
+      const std::uint32_t values[] = {topLevel, XCB_STACK_MODE_BELOW};
+      xcb_configure_window(c, w->xid, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                           values);
+    }
   }
 }
 
 void X11Platform::KeepAbove(xcb_window_t dialog) {
-  if (std::find(ownDialogs_.begin(), ownDialogs_.end(), dialog) == ownDialogs_.end())
-    ownDialogs_.push_back(dialog);
+  ReleaseAbove(dialog);
+  // The outermost window around it: a window manager's frame, or the dialog itself.
+  xcb_connection_t* c = connection_->Raw();
+  xcb_window_t topLevel = dialog;
+  for (int depth = 0; depth < 8; ++depth) {
+    auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
+        xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr), &std::free);
+    if (!tree || tree->parent == 0 || tree->parent == connection_->Root()) break;
+    topLevel = tree->parent;
+  }
+  ownDialogs_.push_back({dialog, topLevel});
   RaiseOwnDialogs();
 }
 
 void X11Platform::ReleaseAbove(xcb_window_t dialog) {
-  ownDialogs_.erase(std::remove(ownDialogs_.begin(), ownDialogs_.end(), dialog),
+  ownDialogs_.erase(std::remove_if(ownDialogs_.begin(), ownDialogs_.end(),
+                                   [dialog](const auto& d) { return d.first == dialog; }),
                     ownDialogs_.end());
 }
 
