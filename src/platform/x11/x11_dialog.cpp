@@ -152,8 +152,8 @@ bool DialogWindow::HandleEvent(const xcb_generic_event_t* event) {
     case XCB_BUTTON_RELEASE: {
       const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
       if (e->event != w) return false;
-      if (e->detail < 1 || e->detail > 3) return true;
-      const int button = e->detail == 1 ? kButtonLeft : e->detail == 2 ? kButtonMiddle : kButtonRight;
+      const int button = ButtonOf(e->detail);
+      if (button == 0) return true;
       changed = (event->response_type & 0x7f) == XCB_BUTTON_PRESS
                     ? view_.Press(button, e->event_x, e->event_y)
                     : view_.Release(button, e->event_x, e->event_y);

@@ -1,10 +1,20 @@
-// Key symbols to the drawn menu and dialogs' keys, through the core keyboard mapping.
+// Key symbols to the drawn menu and dialogs' keys, through the core keyboard mapping, and
+// X buttons to the program's.
 #include "platform/x11/x11_keys.h"
 
 #include <cstdlib>
 #include <memory>
 
 namespace wisplet::platform::x11 {
+
+int ButtonOf(std::uint8_t detail) {
+  switch (detail) {
+    case 1: return kButtonLeft;
+    case 2: return kButtonMiddle;
+    case 3: return kButtonRight;
+    default: return 0;
+  }
+}
 
 drawn::Key KeyOfSymbol(std::uint32_t keysym) {
   using drawn::Key;

@@ -1,5 +1,5 @@
-// The keys of the drawn menu and dialogs from X key presses: the keycode's key symbol, as the
-// core keyboard mapping gives it, turned into the drawing module's key.
+// The keys and buttons of the drawn menu and dialogs from X input: the keycode's key symbol, as
+// the core keyboard mapping gives it, turned into the drawing module's key; the button's number.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "platform/drawn/input.h"
+#include "platform/platform.h"
 #include "platform/x11/x11_connection.h"
 
 namespace wisplet::platform::x11 {
+
+// The program's number of an X pointer button (1 to 3); 0 for the wheel and the others.
+int ButtonOf(std::uint8_t detail);
 
 // The key a key symbol stands for (the keypad's arrows, Enter and paging keys too); Other for
 // every symbol the menus and dialogs do not act on.

@@ -185,29 +185,21 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
         menu.Motion(pane, x, y);
         return true;
       }
-      case XCB_BUTTON_PRESS: {
+      case XCB_BUTTON_PRESS:
+      case XCB_BUTTON_RELEASE: {
+        // Press and release events share their layout.
         const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        const bool press = (event->response_type & 0x7f) == XCB_BUTTON_PRESS;
         int x = 0, y = 0;
         const int pane = pointerAt(e->root_x, e->root_y, &x, &y);
         if (e->detail == 4 || e->detail == 5) {
-          if (pane != drawn::Menu::kNoPane) menu.Wheel(pane, e->detail == 4 ? -1 : 1);
-        } else if (e->detail >= 1 && e->detail <= 3) {
-          const int button = e->detail == 1 ? kButtonLeft
-                             : e->detail == 2 ? kButtonMiddle
-                                              : kButtonRight;
-          menu.Press(pane, button, x, y);
+          if (press && pane != drawn::Menu::kNoPane) menu.Wheel(pane, e->detail == 4 ? -1 : 1);
+        } else if (const int button = ButtonOf(e->detail); button != 0) {
+          if (press)
+            menu.Press(pane, button, x, y);
+          else
+            menu.Release(pane, button, x, y);
         }
-        return true;
-      }
-      case XCB_BUTTON_RELEASE: {
-        const auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
-        if (e->detail < 1 || e->detail > 3) return true;
-        int x = 0, y = 0;
-        const int pane = pointerAt(e->root_x, e->root_y, &x, &y);
-        const int button = e->detail == 1 ? kButtonLeft
-                           : e->detail == 2 ? kButtonMiddle
-                                            : kButtonRight;
-        menu.Release(pane, button, x, y);
         return true;
       }
       case XCB_KEY_PRESS: {
