@@ -279,8 +279,13 @@ TEST_F(ModalTest, TheMenuOpenedOverACharacterStaysAboveIt) {
       {platform::MenuEntry::Kind::Command, "終了", false, 31, {}}};
   ASSERT_TRUE(Xdotool({"mousemove", "60", "60"}));
   std::vector<bool> menuAbove;
+  std::vector<std::uint32_t> menuType;
+  std::string menuClass;
   const auto look = [&] {
     if (platform.OpenMenuWindows().empty()) return;
+    // A popup menu of the program's, for window managers and compositors that look.
+    menuType = probe.Cardinals(platform.OpenMenuWindows().front(), "_NET_WM_WINDOW_TYPE");
+    menuClass = probe.Property(platform.OpenMenuWindows().front(), "WM_CLASS");
     const std::vector<xcb_window_t> stack = probe.Stacking();
     menuAbove.push_back(StackIndex(stack, platform.OpenMenuWindows().front()) >
                         StackIndex(stack, platform.NativeWindow(w)));
@@ -295,6 +300,8 @@ TEST_F(ModalTest, TheMenuOpenedOverACharacterStaysAboveIt) {
   later.Watchdog(6000, &watchdogFired);
   EXPECT_EQ(platform.PopupMenu(entries), std::nullopt);
   EXPECT_EQ(menuAbove, (std::vector<bool>{true, true}));
+  EXPECT_EQ(menuType, (std::vector<std::uint32_t>{probe.Atom("_NET_WM_WINDOW_TYPE_POPUP_MENU")}));
+  EXPECT_EQ(menuClass, std::string("wisplet\0wisplet\0", 16));
 }
 
 TEST_F(ModalTest, OnlyTheLeftButtonChoosesAMenuItem) {
