@@ -26,17 +26,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-# The Linux half of the settings comparison: the same tool built for this system.
+# The Linux halves of the settings and the picture comparisons: the same tools built for this
+# system.
 mkdir -p "$build"
 cmake -S "$root" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DWISPLET_DESKTOP_BACKEND=none -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF \
   > "$build/linux-configure.log" 2>&1 ||
   { cat "$build/linux-configure.log"; exit 1; }
-cmake --build "$build/linux" -j "$jobs" --target wisplet_settings_tool
+cmake --build "$build/linux" -j "$jobs" --target wisplet_settings_tool wisplet_picture_tool
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DWISPLET_TESTS=ON \
-  -DWISPLET_LINUX_SETTINGS_TOOL="$build/linux/tests/win32/settings_tool/wisplet_settings_tool"
+  -DWISPLET_LINUX_SETTINGS_TOOL="$build/linux/tests/win32/settings_tool/wisplet_settings_tool" \
+  -DWISPLET_LINUX_PICTURE_TOOL="$build/linux/tests/pictures/wisplet_picture_tool"
 cmake --build "$build" -j "$jobs"
 (cd "$build" && cpack -G ZIP > /dev/null)
 ls -l "$build/src/platform/win32/wisplet.exe" "$build"/wisplet-*.zip

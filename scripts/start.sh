@@ -25,8 +25,9 @@ cleanup() {
   if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
 }
 trap cleanup EXIT
-# Qt keeps its runtime files in the session's private folder. A desktop session has one; a
-# shell without a session (ssh, su, a container) gets one of its own for this run.
+# Libraries the program loads (fontconfig's, GLib's) may keep runtime files in the session's
+# private folder. A desktop session has one; a shell without a session (ssh, su, a container)
+# gets one of its own for this run.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   runtime="$(mktemp -d "${TMPDIR:-/tmp}/wisplet-runtime.XXXXXX")"  # mode 700
   export XDG_RUNTIME_DIR="$runtime"

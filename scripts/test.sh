@@ -51,7 +51,7 @@ cmake --build "$root/build/sanitize" -j "$jobs"
   ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900)
 
 step "The x11 and wayland backends' tests with sanitizers (memory errors, undefined behaviour)"
-# Leak checking stays off here: Qt and fontconfig keep their caches for the process's life.
+# Leak checking stays off here: fontconfig and pango keep their caches for the process's life.
 # The wayland backend's program runs under sanitizers too, on the headless compositors.
 cmake -S "$root" -B "$root/build/sanitize-x11" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DWISPLET_DESKTOP_BACKEND=x11+wayland -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=ON -DWISPLET_FUZZ=OFF \

@@ -1,5 +1,5 @@
 // The window-system operations the program relies on, and nothing more. Every backend
-// (fake for tests, x11 with Qt on Linux, win32 on Windows) implements this one table.
+// (fake for tests, x11 on Linux, win32 on Windows) implements this one table.
 #pragma once
 
 #include <cstdint>

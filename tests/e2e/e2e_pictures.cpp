@@ -184,14 +184,20 @@ std::vector<std::uint8_t> EncodeGif(int width, int height, const std::vector<std
 }
 
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb) {
+  return EncodePng(width, height, rgb, false);
+}
+
+std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels,
+                                    bool alpha) {
   std::vector<std::uint8_t> raw;
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);  // no filter
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = At(rgb, width, x, y);
+      const std::uint32_t c = At(pixels, width, x, y);
       raw.push_back(static_cast<std::uint8_t>(c >> 16));
       raw.push_back(static_cast<std::uint8_t>(c >> 8));
       raw.push_back(static_cast<std::uint8_t>(c));
+      if (alpha) raw.push_back(static_cast<std::uint8_t>(c >> 24));
     }
   }
   Bytes z;
@@ -211,7 +217,7 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std
   Bytes header;
   header.U32BigEndian(static_cast<std::uint32_t>(width));
   header.U32BigEndian(static_cast<std::uint32_t>(height));
-  header.U8(8), header.U8(2), header.U8(0), header.U8(0), header.U8(0);  // 8-bit RGB
+  header.U8(8), header.U8(alpha ? 6 : 2), header.U8(0), header.U8(0), header.U8(0);  // 8-bit RGB(A)
   Bytes out;
   out.b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   PngChunk(out, "IHDR", header.b);

@@ -33,6 +33,9 @@ std::vector<std::uint8_t> EncodeBmp(int width, int height, const std::vector<std
 std::vector<std::uint8_t> EncodeGif(int width, int height, const std::vector<std::uint32_t>& rgb);
 std::vector<std::uint8_t> EncodeIco(int width, int height, const std::vector<std::uint32_t>& rgb);
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std::uint32_t>& rgb);
+// pixels as 0xAARRGGBB, alpha kept when alpha is set.
+std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std::uint32_t>& pixels,
+                                    bool alpha);
 std::vector<std::uint8_t> Encode(PictureFormat format, const FramePicture& picture);
 
 }  // namespace wisplet::e2e

@@ -53,7 +53,8 @@ class ProgramFolder {
   // Every file under the folder with its contents and time of change.
   std::map<std::string, FileState> Files() const;
   void CopyFolderFrom(const std::filesystem::path& source, const std::string& as) const;
-  // Qt's runtime folder for the program started here, where the test's environment has none.
+  // A runtime folder (XDG_RUNTIME_DIR) for the program started here, where the test's
+  // environment has none.
   const testsupport::RuntimeFolder& Runtime() const { return runtime_; }
 
  private:

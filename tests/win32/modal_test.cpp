@@ -289,6 +289,7 @@ TEST_F(Win32Modal, DialogHasAFixedFrameTheModelsClientSizeIconFontsAndDefaultBut
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
   EXPECT_FALSE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) << "above the characters";
   EXPECT_EQ(GetWindow(hwnd, GW_OWNER), platform.OwnerWindow()) << "owned: no taskbar entry";
   EXPECT_EQ(testing::WindowText(hwnd), L"\xFF8A\xFF9E\xFF70\xFF7C\xFF9E\xFF6E\xFF9D\x60C5\x5831");
   EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);

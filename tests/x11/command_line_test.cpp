@@ -1,4 +1,4 @@
-// The Linux program's command line as it is read before Qt starts.
+// The Linux program's command line as it is read before the display opens.
 #include <gtest/gtest.h>
 
 #include "platform/x11/command_line.h"
@@ -54,7 +54,7 @@ TEST(CommandLine, RefusesWhatItDoesNotTake) {
       {"--diagnose", "--import", "a.zip"},
       {"--diagnose=yes"},
       {"pack.zip"},
-      {"-platform", "offscreen"},  // Qt's own options are not the program's
+      {"-platform", "offscreen"},  // a toolkit's options are not the program's
   };
   for (const auto& arguments : wrong) {
     const CommandLine line = ParseCommandLine(arguments);

@@ -419,7 +419,7 @@ TEST_F(CompositingTest, AModalLoopOrADragFinishesBeforeTheWindowsAreMadeAgain) {
   // made again stands where the drag left it.
   const platform::TimerId timer = platform.CreateTimer();
   platform.SetTimer(timer, 20, true);
-  Later later;
+  Later later(platform);
   ASSERT_TRUE(Xdotool({"mousemove", "110", "110", "mousedown", "1"}));
   later.Run(150, [&] { compositor.Stop(); });
   later.Xdotool(600, {"mousemove", "150", "130"});

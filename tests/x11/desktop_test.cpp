@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QTimer>
-#include <QWidget>
 #include <cstdlib>
 
 #include "platform/x11/x11_dialog.h"
@@ -219,6 +217,13 @@ TEST_F(WindowManagerTest, CharactersAndTheHandleStandExactlyWherePlacedWithoutFr
 }
 
 TEST_F(WindowManagerTest, TheDialogsOuterSizeIncludesTheFrameAndItOpensWhereCentred) {
+  // A topmost character at the screen's centre, where the dialog opens, as the default
+  // character's corner stands: the dialog must come above it, or its button is out of reach.
+  const platform::WindowId character = platform->CreateWindow(WindowKind::Character);
+  platform->MoveWindow(character, 7680, 5760, 960, 960);
+  platform->ShowWindow(character);
+  platform->SetTopmost(character);
+  RunEventsFor(*platform, 300ms);
   platform::DialogModel model;
   model.caption = "ﾊﾞｰｼﾞｮﾝ情報";
   model.clientWidth = 3945;
@@ -238,16 +243,19 @@ TEST_F(WindowManagerTest, TheDialogsOuterSizeIncludesTheFrameAndItOpensWhereCent
   const float top = (platform->ScreenHeight() - outerHeight) / 2;
   dialog->SetLeft(left);
   dialog->SetTop(top);
-  QWidget& widget = static_cast<platform::x11::X11Dialog&>(*dialog).Widget();
-  const auto native = static_cast<xcb_window_t>(widget.winId());
+  const xcb_window_t native = static_cast<platform::x11::X11Dialog&>(*dialog).Window().Id();
   Probe::Geometry frame, client;
   std::vector<std::uint32_t> states;
+  bool dialogAbove = false;
   bool watchdogFired = false;
-  Later later;
+  Later later(*platform);
   later.Run(900, [&] {
     frame = probe.RootGeometry(TopLevel(probe, native));
     client = probe.RootGeometry(native);
     states = probe.Cardinals(native, "_NET_WM_STATE");
+    const std::vector<xcb_window_t> stack = probe.Stacking();
+    const auto at = [&stack](xcb_window_t w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+    dialogAbove = at(TopLevel(probe, native)) > at(platform->NativeWindow(character));
     QProcess::startDetached("xdotool", {"key", "Return"});
   });
   later.Watchdog(6000, &watchdogFired);
@@ -259,8 +267,12 @@ TEST_F(WindowManagerTest, TheDialogsOuterSizeIncludesTheFrameAndItOpensWhereCent
   EXPECT_EQ(frame.width * 15.0f, outerWidth);
   EXPECT_EQ(frame.height * 15.0f, outerHeight);
   EXPECT_EQ(client.width, 263);
-  const xcb_atom_t skipTaskbar = probe.Atom("_NET_WM_STATE_SKIP_TASKBAR");
-  EXPECT_NE(std::find(states.begin(), states.end(), skipTaskbar), states.end());
+  EXPECT_TRUE(dialogAbove) << "the character covers the dialog";
+  // No task-bar entry; modal, and above the characters.
+  for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE"}) {
+    SCOPED_TRACE(state);
+    EXPECT_NE(std::find(states.begin(), states.end(), probe.Atom(state)), states.end());
+  }
 }
 
 }  // namespace

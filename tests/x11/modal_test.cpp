@@ -2,15 +2,11 @@
 // popup menu opened by a right press, and the drag loop.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QMenu>
 #include <QProcess>
-#include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <functional>
 
+#include "platform/drawn/menu.h"
 #include "platform/x11/x11_dialog.h"
 #include "platform/x11/x11_platform.h"
 #include "x11_test_support.h"
@@ -62,7 +58,7 @@ class ModalTest : public testing::Test {
   Recorder recorder;
   Probe probe;
   bool watchdogFired = false;
-  Later later;  // goes first, before what its actions refer to
+  Later later{platform};  // goes first, before what its actions refer to
 };
 
 TEST_F(ModalTest, AMessageBoxClosesWithEnterAndHoldsOffTheMouseMeanwhile) {
@@ -75,8 +71,7 @@ TEST_F(ModalTest, AMessageBoxClosesWithEnterAndHoldsOffTheMouseMeanwhile) {
   // Where the box stands: centred on the primary monitor (here the whole screen).
   Probe::Geometry box;
   later.Run(700, [&] {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (widget->isVisible()) box = probe.RootGeometry(static_cast<xcb_window_t>(widget->winId()));
+    if (const xcb_window_t shown = platform.OpenDialogWindow()) box = probe.RootGeometry(shown);
   });
   platform.ShowMessage("WISPLET", "対象となるフォルダが存在しません。", platform::MessageIcon::Error);
   EXPECT_FALSE(watchdogFired);
@@ -141,14 +136,13 @@ TEST_F(ModalTest, TheVersionDialogIsPlacedWhereToldAndClosesWithEnterNotEsc) {
   EXPECT_EQ(dialog->OuterHeight(), 1140.0f);
   dialog->SetLeft((platform.ScreenWidth() - dialog->OuterWidth()) / 2);   // 5707.5: 380.5 px
   dialog->SetTop((platform.ScreenHeight() - dialog->OuterHeight()) / 2);  // 5190: 346 px
-  QWidget& widget = static_cast<platform::x11::X11Dialog&>(*dialog).Widget();
-  const auto native = static_cast<xcb_window_t>(widget.winId());
+  const xcb_window_t native = static_cast<platform::x11::X11Dialog&>(*dialog).Window().Id();
   Probe::Geometry placed;
   bool openAfterEsc = false;
   later.Xdotool(500, {"key", "Escape"});
   later.Xdotool(700, {"mousemove", "60", "60", "click", "1"});
   later.Run(1100, [&] {
-    openAfterEsc = widget.isVisible();
+    openAfterEsc = platform.OpenDialogWindow() == native;
     placed = probe.RootGeometry(native);
     QProcess::startDetached("xdotool", {"key", "Return"});
   });
@@ -277,8 +271,6 @@ TEST_F(ModalTest, APressWithAnyButtonBringsACharacterInFrontOfTheOthers) {
   xcb_flush(probe.Raw());
 }
 
-// The open menu, found among Qt's windows.
-QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 TEST_F(ModalTest, TheMenuOpenedOverACharacterStaysAboveIt) {
   const platform::WindowId w = Character(40, 40, 120);
@@ -287,11 +279,15 @@ TEST_F(ModalTest, TheMenuOpenedOverACharacterStaysAboveIt) {
       {platform::MenuEntry::Kind::Command, "終了", false, 31, {}}};
   ASSERT_TRUE(Xdotool({"mousemove", "60", "60"}));
   std::vector<bool> menuAbove;
+  std::vector<std::uint32_t> menuType;
+  std::string menuClass;
   const auto look = [&] {
-    QMenu* menu = OpenMenu();
-    if (menu == nullptr) return;
+    if (platform.OpenMenuWindows().empty()) return;
+    // A popup menu of the program's, for window managers and compositors that look.
+    menuType = probe.Cardinals(platform.OpenMenuWindows().front(), "_NET_WM_WINDOW_TYPE");
+    menuClass = probe.Property(platform.OpenMenuWindows().front(), "WM_CLASS");
     const std::vector<xcb_window_t> stack = probe.Stacking();
-    menuAbove.push_back(StackIndex(stack, static_cast<xcb_window_t>(menu->winId())) >
+    menuAbove.push_back(StackIndex(stack, platform.OpenMenuWindows().front()) >
                         StackIndex(stack, platform.NativeWindow(w)));
   };
   // The character animates meanwhile, and its visibility changes under the menu.
@@ -304,6 +300,8 @@ TEST_F(ModalTest, TheMenuOpenedOverACharacterStaysAboveIt) {
   later.Watchdog(6000, &watchdogFired);
   EXPECT_EQ(platform.PopupMenu(entries), std::nullopt);
   EXPECT_EQ(menuAbove, (std::vector<bool>{true, true}));
+  EXPECT_EQ(menuType, (std::vector<std::uint32_t>{probe.Atom("_NET_WM_WINDOW_TYPE_POPUP_MENU")}));
+  EXPECT_EQ(menuClass, std::string("wisplet\0wisplet\0", 16));
 }
 
 TEST_F(ModalTest, OnlyTheLeftButtonChoosesAMenuItem) {
@@ -322,16 +320,18 @@ TEST_F(ModalTest, OnlyTheLeftButtonChoosesAMenuItem) {
     SCOPED_TRACE(c.buttons.join(",").toStdString());
     bool stayedOpen = true;
     later.Run(400, [&] {
-      QMenu* menu = OpenMenu();
+      platform::drawn::Menu* menu = platform.OpenMenu();
       if (menu == nullptr) return;
-      const QPoint item = menu->mapToGlobal(menu->actionGeometry(menu->actions().at(0)).center());
-      QStringList steps = {"mousemove", QString::number(item.x()), QString::number(item.y())};
+      const platform::drawn::PaneView pane = menu->Panes().front();
+      const platform::ScreenRect row = menu->RowPlace(pane.id, 0);
+      QStringList steps = {"mousemove", QString::number(pane.place.x + row.x + row.width / 2),
+                           QString::number(pane.place.y + row.y + row.height / 2)};
       for (const QString& button : c.buttons) steps << "sleep" << "0.3" << "click" << button;
       QProcess::execute("xdotool", steps);
     });
     // Still open after the right and middle clicks: only then may Escape close it.
     later.Run(1600, [&] {
-      stayedOpen = OpenMenu() != nullptr;
+      stayedOpen = platform.OpenMenu() != nullptr;
       QProcess::startDetached("xdotool", {"key", "Escape"});
     });
     EXPECT_EQ(platform.PopupMenu(entries), c.chosen);

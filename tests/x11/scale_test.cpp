@@ -6,12 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QImage>
-#include <QLabel>
 #include <QProcess>
-#include <QPushButton>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +16,7 @@
 #include <tuple>
 
 #include "desktop_dpi.h"
+#include "platform/drawn/text.h"
 #include "platform/x11/x11_dialog.h"
 #include "platform/x11/x11_picture.h"
 #include "platform/x11/x11_platform.h"
@@ -121,7 +118,7 @@ TEST_F(DrawingScaleTest, PressesAndDragsCountWholeProgramPixels) {
     platform.RunMoveLoop(window);
     returned = true;
   };
-  Later later;
+  Later later(platform);
   // Pressed 11, 15 device pixels into the window: program pixels 5 and 7. Then the pointer
   // goes 31 right and 21 down: the window follows by 15 and 10 program pixels.
   ASSERT_TRUE(Xdotool({"mousemove", "211", "215", "mousedown", "1"}));
@@ -194,19 +191,20 @@ TEST_F(DrawingScaleTest, APictureGoesToTheServerScaledBandByBandAndKeepsItsOwnPi
 }
 
 // The version dialog as laid out at the display's DPI, whatever that is: the main run's 96,
-// and 144 and 192 in runs of their own (below), since Qt takes the DPI when it starts.
+// and 144 and 192 in runs of their own (below), as a desktop sets its DPI before it starts
+// its programs.
 TEST(DialogAtTheDesktopsDpi, HoldsItsTextsAndMeasuresInTheProgramsUnits) {
   platform::x11::X11Platform platform;
   const double dpi = 1440.0 / platform.DeviceTwipsPerPixel();
   const int s = platform.DrawingScale();
   const std::unique_ptr<platform::Dialog> dialog = platform.CreateDialog(VersionDialogModel());
-  QWidget& widget = static_cast<platform::x11::X11Dialog&>(*dialog).Widget();
+  platform::x11::DialogWindow& window = static_cast<platform::x11::X11Dialog&>(*dialog).Window();
   const auto device = [dpi](int twips) { return static_cast<int>(std::nearbyint(twips * dpi / 1440)); };
-  EXPECT_EQ(widget.width(), device(3945));
-  EXPECT_EQ(widget.height(), device(1140));
+  EXPECT_EQ(window.Width(), device(3945));
+  EXPECT_EQ(window.Height(), device(1140));
   // No window manager, no frame: the outer size is the client area's, in the program's twips.
-  EXPECT_FLOAT_EQ(dialog->OuterWidth(), static_cast<float>(widget.width() * platform.TwipsPerPixelX() / s));
-  EXPECT_FLOAT_EQ(dialog->OuterHeight(), static_cast<float>(widget.height() * platform.TwipsPerPixelY() / s));
+  EXPECT_FLOAT_EQ(dialog->OuterWidth(), static_cast<float>(window.Width() * platform.TwipsPerPixelX() / s));
+  EXPECT_FLOAT_EQ(dialog->OuterHeight(), static_cast<float>(window.Height() * platform.TwipsPerPixelY() / s));
 
   int labels = 0;
   for (const platform::DialogControl& control : VersionDialogModel().controls) {
@@ -214,35 +212,35 @@ TEST(DialogAtTheDesktopsDpi, HoldsItsTextsAndMeasuresInTheProgramsUnits) {
         control.kind != platform::DialogControl::Kind::Button)
       continue;
     SCOPED_TRACE(control.name);
-    const QString text = QString::fromStdString(control.text);
-    QWidget* shown = nullptr;
-    for (QLabel* label : widget.findChildren<QLabel*>())
-      if (label->text() == text) shown = label;
-    for (QPushButton* button : widget.findChildren<QPushButton*>())
-      if (button->text() == text) shown = button;
+    const platform::drawn::DialogPart* shown = nullptr;
+    for (const platform::drawn::DialogPart& part : window.View().Layout().parts)
+      if (part.name == control.name) shown = &part;
     ASSERT_NE(shown, nullptr);
     ++labels;
-    const QRect g = shown->geometry();
-    EXPECT_EQ(std::tuple(g.x(), g.y(), g.width(), g.height()),
+    const platform::ScreenRect& g = shown->place;
+    EXPECT_EQ(std::tuple(g.x, g.y, g.width, g.height),
               std::tuple(device(control.left), device(control.top), device(control.width),
                          device(control.height)));
-    // The font is drawn at the desktop's DPI ...
-    EXPECT_NEAR(QFontInfo(shown->font()).pixelSize(), control.font.points * dpi / 72, 1.5);
-    // ... and its text fits the control on one line, as on Windows.
-    const QRect needed = QFontMetrics(shown->font()).boundingRect(text);
-    EXPECT_LE(needed.width(), shown->width()) << "at " << dpi << " DPI";
-    EXPECT_LE(QFontMetrics(shown->font()).height(), shown->height()) << "at " << dpi << " DPI";
+    // The text is laid out at the desktop's DPI and fits the control on one line, as on
+    // Windows.
+    platform::drawn::Layout text(platform.DrawnText(), shown->font);
+    text.SetText(shown->text, true);
+    const double em = control.font.points * dpi / 72;
+    EXPECT_GE(text.Height(), em - 1) << "at " << dpi << " DPI";
+    EXPECT_LE(text.Height(), em * 1.6) << "at " << dpi << " DPI";
+    EXPECT_LE(text.Width(), g.width) << "at " << dpi << " DPI";
+    EXPECT_LE(text.Height(), g.height) << "at " << dpi << " DPI";
   }
   EXPECT_EQ(labels, 4);
 
   // The place the program gives lands on the nearest device pixel.
   dialog->SetLeft(1000.5f);
   dialog->SetTop(333);
-  const auto native = static_cast<xcb_window_t>(widget.winId());
+  const xcb_window_t native = window.Id();
   Probe probe;
   Probe::Geometry placed;
   bool watchdogFired = false;
-  Later later;
+  Later later(platform);
   later.Run(500, [&] {
     placed = probe.RootGeometry(native);
     QProcess::startDetached("xdotool", {"key", "Return"});

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QMetaObject>
-#include <QObject>
-#include <QTimer>
 #include <map>
 #include <thread>
 
@@ -124,42 +121,25 @@ TEST_F(TimerTest, AYieldDeliversADueTimer) {
   EXPECT_GE(otherDuringYield, 1);
 }
 
-// Qt sleeps inside the program's loop: work handed to it from another thread (as its X
-// connection's reader does) wakes the loop at once, and a timer Qt starts in that work fires.
-TEST_F(TimerTest, QtWorkFromAnotherThreadWakesTheProgramsLoop) {
-  // A timer of the program's own far away, so that only Qt's wake-up can end a wait early.
+// A later action (what the backend tests drive the modal loops with) runs once, at its time,
+// from a loop that has nothing else to wake for.
+TEST_F(TimerTest, ALaterActionRunsOnceAtItsTime) {
   const platform::TimerId far = platform.CreateTimer();
   platform.SetTimer(far, 5000, true);
   RunEventsFor(platform, 50ms);
-  QObject context;
-  bool queuedRan = false, qtTimerFired = false;
   QElapsedTimer clock;
-  qint64 queuedAt = -1, firedAt = -1;
-  // The loop asks Qt what it waits for now, and would not ask again for a quarter second.
-  platform.QtMayHaveChanged();
+  int runs = 0;
+  qint64 ranAt = -1;
   clock.start();
-  std::thread other([&] {
-    std::this_thread::sleep_for(20ms);
-    QMetaObject::invokeMethod(
-        &context,
-        [&] {
-          queuedRan = true;
-          queuedAt = clock.elapsed();
-          QTimer::singleShot(40, &context, [&] {
-            qtTimerFired = true;
-            firedAt = clock.elapsed();
-          });
-        },
-        Qt::QueuedConnection);
+  platform.RunLater(40, [&] {
+    ++runs;
+    ranAt = clock.elapsed();
   });
-  while (!qtTimerFired && clock.elapsed() < 3000) platform.Pass(-1);
-  other.join();
-  ASSERT_TRUE(queuedRan);
-  ASSERT_TRUE(qtTimerFired);
-  // Without the wake-up the loop would only have looked at Qt again after a quarter second.
-  EXPECT_LT(queuedAt, 180);
-  EXPECT_GE(firedAt - queuedAt, 39);
-  EXPECT_LT(firedAt - queuedAt, 200);
+  while (runs == 0 && clock.elapsed() < 3000) platform.Pass(-1);
+  RunEventsFor(platform, 100ms);
+  EXPECT_EQ(runs, 1);
+  EXPECT_GE(ranAt, 39);
+  EXPECT_LT(ranAt, 200);
   EXPECT_EQ(log.fired[far], 0);
 }
 

@@ -1,7 +1,7 @@
-// The backend tests' entry: a display of their own, then Qt on it, then the tests.
+// The backend tests' entry: a display of their own, then the tests.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,22 +19,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot start Xvfb\n");
     return 1;
   }
-  // A run at another DPI (a test's own child, see the drawing scale's tests): Qt takes the
-  // desktop's DPI once, when it starts, so it is set before.
+  // A run at another DPI (a test's own child, see the drawing scale's tests): set before the
+  // backends start, as a desktop sets it before its programs start.
   if (const char* dpi = std::getenv("WISPLET_X11_TEST_DPI");
       dpi != nullptr && !wisplet::testsupport::SetDesktopDpi(display.Name(), std::atoi(dpi))) {
     std::fprintf(stderr, "cannot set the DPI with xrdb\n");
     return 1;
   }
-  // Qt, the backend and the tests' probes all connect to it without being told.
+  // The backend and the tests' probes all connect to it without being told.
   setenv("DISPLAY", display.Name().c_str(), 1);
   const wisplet::testsupport::RuntimeFolder runtime;
   runtime.Export();
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   int result = 0;
   {
-    QApplication application(argc, argv);
+    // The tests' own tools (processes, images) want an application object; it opens no
+    // display.
+    QCoreApplication application(argc, argv);
     result = RUN_ALL_TESTS();
   }
   return result;

@@ -3,11 +3,8 @@
 
 #include <xcb/shape.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTimer>
-#include <QWidget>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -153,11 +150,13 @@ bool Xdotool(const QStringList& arguments) {
   return QProcess::execute("xdotool", arguments) == 0;
 }
 
-Later::Later() : context_(std::make_unique<QObject>()) {}
-Later::~Later() = default;
+Later::Later(platform::x11::X11Platform& platform) : platform_(platform) {}
+Later::~Later() { *alive_ = false; }
 
 void Later::Run(int delayMs, std::function<void()> action) {
-  QTimer::singleShot(delayMs, context_.get(), std::move(action));
+  platform_.RunLater(delayMs, [alive = alive_, action = std::move(action)] {
+    if (*alive) action();
+  });
 }
 
 void Later::Xdotool(int delayMs, const QStringList& arguments) {
@@ -165,12 +164,10 @@ void Later::Xdotool(int delayMs, const QStringList& arguments) {
 }
 
 void Later::Watchdog(int delayMs, bool* fired) {
-  Run(delayMs, [fired] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible()) continue;
-      *fired = true;
-      w->close();
-    }
+  Run(delayMs, [this, fired] {
+    if (platform_.OpenMenu() == nullptr && platform_.OpenDialogWindow() == 0) return;
+    *fired = true;
+    platform_.CloseModal();
   });
 }
 

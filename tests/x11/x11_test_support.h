@@ -63,23 +63,24 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // Runs xdotool now and waits for it.
 bool Xdotool(const QStringList& arguments);
 
-// Things to do a little later, while the test sits in a modal loop; what has not happened when
-// the object goes (at the end of its test) never happens.
+// Things to do a little later, while the test sits in a modal loop (on the backend's timers);
+// what has not happened when the object goes (at the end of its test) never happens.
 class Later {
  public:
-  Later();
+  explicit Later(platform::x11::X11Platform& platform);
   ~Later();
   Later(const Later&) = delete;
   Later& operator=(const Later&) = delete;
   void Run(int delayMs, std::function<void()> action);
   // Starts xdotool with these arguments.
   void Xdotool(int delayMs, const QStringList& arguments);
-  // Closes every visible Qt window, so that a modal test that failed to drive its dialog still
-  // ends; fired reports whether that happened.
+  // Closes the open menu, dialog or message box, so that a modal test that failed to drive it
+  // still ends; fired reports whether that happened.
   void Watchdog(int delayMs, bool* fired);
 
  private:
-  std::unique_ptr<QObject> context_;
+  platform::x11::X11Platform& platform_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // A fresh temporary folder, removed with the object.

@@ -38,7 +38,10 @@ VersionDialog::VersionDialog(Win32Platform& platform, const platform::DialogMode
   DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
   if (model.closeButton) style |= WS_SYSMENU;
   if (!model.fixedFrame) style |= WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-  const DWORD exStyle = WS_EX_CONTROLPARENT | (model.showInTaskbar ? WS_EX_APPWINDOW : 0);
+  // Topmost, above the characters, which stay above every window that is not: a dialog partly
+  // under a character would leave its OK button out of reach.
+  const DWORD exStyle =
+      WS_EX_CONTROLPARENT | WS_EX_TOPMOST | (model.showInTaskbar ? WS_EX_APPWINDOW : 0);
   RECT outer{0, 0, TwipsToPixels(model.clientWidth, tppX), TwipsToPixels(model.clientHeight, tppY)};
   AdjustWindowRectEx(&outer, style, FALSE, exStyle);
   // Owned by the hidden owner window, so it gets no taskbar button of its own.

@@ -1,4 +1,4 @@
-// The Linux program's command line, read before Qt starts: the options a desktop passes to X
+// The Linux program's command line, read before the display opens: the options a desktop passes to X
 // programs, and the program's own for the program folder, start at login and pack imports.
 #pragma once
 

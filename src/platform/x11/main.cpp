@@ -1,21 +1,17 @@
-// The Linux desktop program: its command line, then the x11 backend, which starts Qt when the
-// menu, a dialog or a message box first needs it, and the program on top.
-#include <QByteArray>
-#include <QtGlobal>
-
+// The Linux desktop program: its command line, then the x11 backend and the program on top.
 #include "core/desktop_settings.h"
 #include "core/program.h"
 #include "platform/host/exit_status.h"
 #include "platform/host/linux_start.h"
 #include "platform/host/pack_import.h"
-#include "platform/x11/before_qt.h"
+#include "platform/x11/before_display.h"
 #include "platform/x11/command_line.h"
 #include "platform/x11/x11_platform.h"
 
 int main(int argc, char** argv) {
   namespace x11 = wisplet::platform::x11;
-  // Read before Qt starts, so that Qt takes no option of its own from it and the commands
-  // that need no display run without one.
+  // Read before the display is opened, so that the commands that need no display run
+  // without one.
   const x11::CommandLine line = x11::ParseCommandLine({argv + 1, argv + argc});
   if (const std::optional<int> status = x11::RunCommandWithoutDisplay(line)) return *status;
   // One copy per program folder: only the mascot's run takes the lock, every other action has
@@ -33,12 +29,7 @@ int main(int argc, char** argv) {
   if (!x11::CheckDisplay(line)) return wisplet::host::kExitFailed;
   const std::string& folder = chosen->path;
 
-  // Wayland lets no client place its windows: the program goes through XWayland.
-  if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
-  // Qt works in device pixels, as the backend does: its fonts follow the desktop's DPI, and
-  // the backend draws the characters and the badge at the scale that DPI calls for.
-  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // Wayland lets no client place its windows: the program goes through XWayland (DISPLAY).
   x11::X11Platform platform(wisplet::ReadDesktopSettings(folder), folder);
   wisplet::Program program(platform);
   program.Start();

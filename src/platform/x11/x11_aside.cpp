@@ -45,7 +45,9 @@ std::uint32_t X11Platform::ActiveWindowEvents() const {
 void X11Platform::SelectEvents(xcb_window_t window, std::uint32_t events) {
   // The root's events tell of the whole desktop, and our own windows' are our own: a window
   // manager that names the root as the active window changes neither.
-  if (window == 0 || window == connection_->Root() || byNative_.count(window) != 0) return;
+  if (window == 0 || window == connection_->Root() || byNative_.count(window) != 0 ||
+      IsOwnDialog(window))
+    return;
   if (std::find(watchedPanels_.begin(), watchedPanels_.end(), window) != watchedPanels_.end())
     events |= XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(connection_->Raw(), window, XCB_CW_EVENT_MASK, &events);
@@ -64,7 +66,7 @@ void X11Platform::PollAside() {
 
 bool X11Platform::FullScreenInFront() {
   if (activeWindow_ == 0 || byNative_.count(activeWindow_) != 0) return false;
-  if (IsQtWindow(activeWindow_)) return false;
+  if (IsOwnDialog(activeWindow_)) return false;
   xcb_connection_t* c = connection_->Raw();
   const Atoms& a = connection_->Atom();
   const xcb_get_property_cookie_t state =
@@ -101,7 +103,6 @@ void X11Platform::StepAside() {
   timers_.Set(asidePollTimer_, kAsidePollMs, true, now);
   // A drag cannot go on with its window gone: it ends where the window stands.
   if (move_) EndMove(false, 0, 0);
-  if (modalDepth_ > 0) ArmQtTimer();
 }
 
 void X11Platform::ComeBack() {
@@ -127,7 +128,6 @@ void X11Platform::ComeBack() {
   if (!topmostOrder_.empty()) {
     timers_.Set(coverCheckTimer_, kCoverCheckMs, true, now);
   }
-  if (modalDepth_ > 0) ArmQtTimer();
 }
 
 }  // namespace wisplet::platform::x11

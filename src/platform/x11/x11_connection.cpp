@@ -117,6 +117,12 @@ Connection::Connection() {
       {"_NET_ACTIVE_WINDOW", &atoms_._NET_ACTIVE_WINDOW},
       {"_NET_WM_STATE_FULLSCREEN", &atoms_._NET_WM_STATE_FULLSCREEN},
       {"WM_STATE", &atoms_.WM_STATE},
+      {"_NET_WM_NAME", &atoms_._NET_WM_NAME},
+      {"_NET_WM_ICON", &atoms_._NET_WM_ICON},
+      {"_NET_WM_STATE_MODAL", &atoms_._NET_WM_STATE_MODAL},
+      {"_NET_WM_WINDOW_TYPE_POPUP_MENU", &atoms_._NET_WM_WINDOW_TYPE_POPUP_MENU},
+      {"WM_PROTOCOLS", &atoms_.WM_PROTOCOLS},
+      {"WM_DELETE_WINDOW", &atoms_.WM_DELETE_WINDOW},
   };
   std::vector<xcb_intern_atom_cookie_t> cookies;
   for (const Named& n : names)

@@ -24,11 +24,14 @@ struct Atoms {
   xcb_atom_t _NET_CLIENT_LIST = 0, _NET_CLIENT_LIST_STACKING = 0, _NET_WM_WINDOW_TYPE_DOCK = 0,
              _NET_WM_STRUT = 0, _NET_WM_STRUT_PARTIAL = 0, _NET_ACTIVE_WINDOW = 0,
              _NET_WM_STATE_FULLSCREEN = 0, WM_STATE = 0;
+  // The program's own menu, dialog and message boxes.
+  xcb_atom_t _NET_WM_NAME = 0, _NET_WM_ICON = 0, _NET_WM_STATE_MODAL = 0,
+             _NET_WM_WINDOW_TYPE_POPUP_MENU = 0, WM_PROTOCOLS = 0, WM_DELETE_WINDOW = 0;
 };
 
 class Connection {
  public:
-  // Opens the display Qt uses (DISPLAY); Ok() is false when it cannot be opened.
+  // Opens the display DISPLAY names; Ok() is false when it cannot be opened.
   Connection();
   ~Connection();
   Connection(const Connection&) = delete;
@@ -90,7 +93,7 @@ class Connection {
   // The largest request in bytes the server takes.
   std::size_t MaxRequestBytes() const { return maxRequestBytes_; }
 
-  // WM_CLASS "wisplet", _NET_WM_PID and WM_CLIENT_MACHINE on a window (ours or Qt's).
+  // WM_CLASS "wisplet", _NET_WM_PID and WM_CLIENT_MACHINE on a window of the program's.
   void MarkWindow(xcb_window_t window) const;
   // Adds states to the _NET_WM_STATE of a window that is not mapped yet.
   void AddNetWmStates(xcb_window_t window, const std::vector<xcb_atom_t>& states) const;

@@ -166,7 +166,7 @@ void ConvertPictures(const Connection& connection) {
 
 DecodedPicture DecodePictureFile(const std::string& path,
                                  const std::shared_ptr<const Connection>& connection, int scale) {
-  DecodedPixels pixels = DecodePixels(path);
+  host::PicturePixels pixels = host::DecodePictureFile(path);
   DecodedPicture result;
   result.status = pixels.status;
   if (pixels.status != DecodeStatus::Ok) return result;

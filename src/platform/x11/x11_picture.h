@@ -14,9 +14,12 @@
 
 #include "platform/platform.h"
 #include "platform/x11/x11_connection.h"
-#include "platform/x11/x11_decode.h"
+#include "platform/host/picture_decoder_posix.h"
 
 namespace wisplet::platform::x11 {
+
+using host::kButtonFaceRgb;
+using host::OverButtonFace;
 
 class X11Picture : public Picture {
  public:
@@ -58,7 +61,8 @@ class X11Picture : public Picture {
 // converted once.
 void ConvertPictures(const Connection& connection);
 
-// Decodes a BMP, ICO or GIF file (see DecodePixels) and uploads it, to be drawn at scale;
+// Decodes a BMP, ICO or GIF file with GdkPixbuf's loaders (see host::DecodePictureFile) and
+// uploads it, to be drawn at scale;
 // connection may be null (see X11Picture).
 DecodedPicture DecodePictureFile(const std::string& path,
                                  const std::shared_ptr<const Connection>& connection,

@@ -2,19 +2,10 @@
 // services it passes on.
 #include "platform/x11/x11_platform.h"
 
-#include <glib.h>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/shape.h>
 
-#include <QAbstractEventDispatcher>
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPixmapCache>
-#include <QSocketNotifier>
-#include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -59,7 +50,7 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
   // drawn as scale x scale device pixels; at scale 1 it sees the device pixels themselves.
   // Below 96 DPI the program still sees a 96-DPI screen, as on Windows, which reports no
   // less: at fewer pixels to the twip its windows would come out smaller than the shapes cut
-  // for them in pixels. Qt's text still follows the desktop's own DPI.
+  // for them in pixels. The menus' and dialogs' text still follows the desktop's own DPI.
   const double dpi = LogicalDpi(*connection_);
   deviceTwipsPerPixel_ = static_cast<float>(1440.0 / dpi);
   mapping_.scale = ChooseDrawingScale(settings_, dpi);
@@ -89,65 +80,28 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
   });
   asidePollTimer_ = timers_.Create([this](int) { PollAside(); });
 
-  // Qt's windows (menu, dialog, message boxes) carry the same WM_CLASS as ours.
-  qputenv("RESOURCE_NAME", "wisplet");
-  if (QCoreApplication::instance() != nullptr) StartQt();
 }
 
-void X11Platform::StartQt() {
-  if (qtStarted_) return;
-  qtStarted_ = true;
-  QtMayHaveChanged();
-  // DISPLAY, set from the command line before the backend started, names the display Qt's
-  // own connection opens.
-  if (QCoreApplication::instance() == nullptr)
-    application_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
-  // While Qt runs its own loop (a menu, a dialog, a message box), that loop serves our
-  // connection and our timers; otherwise the program's loop does, and Qt's loop sleeps.
-  xcb_connection_t* c = connection_->Raw();
-  notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c),
-                                                QSocketNotifier::Read);
-  notifier_->setEnabled(false);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated,
-                   [this] {
-                     DispatchEvents(true);
-                     Flush();
-                   });
-  qtTimer_ = std::make_unique<QTimer>();
-  qtTimer_->setSingleShot(true);
-  qtTimer_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(qtTimer_.get(), &QTimer::timeout, [this] {
-    FireTimers();
-    Flush();
+void X11Platform::RunLater(int delayMs, std::function<void()> action) {
+  const int id = timers_.Create([this, action = std::move(action)](int timer) mutable {
+    // The timer goes first; what the action captured is kept for the call.
+    const std::function<void()> run = std::move(action);
+    X11Platform* self = this;
+    self->timers_.Destroy(timer);
+    run();
   });
-  // xcb may have read events into its queue while sending or waiting for a reply; they must
-  // not wait for the socket to become readable again.
-  aboutToBlock_ = QObject::connect(QAbstractEventDispatcher::instance(),
-                                   &QAbstractEventDispatcher::aboutToBlock, [this] {
-                                     if (modalDepth_ == 0) return;
-                                     DispatchEvents(false);
-                                     Flush();
-                                   });
-  QCoreApplication::setApplicationName(QStringLiteral("wisplet"));
-  // Without a window of Qt's open the program still runs: only EndProgram ends it.
-  QApplication::setQuitOnLastWindowClosed(false);
+  timers_.Set(id, std::max(1, delayMs), true, TimerTable::NowNs());
 }
 
-bool X11Platform::IsQtWindow(xcb_window_t window) const {
-  if (!qtStarted_) return false;
-  for (const QWidget* widget : QApplication::topLevelWidgets())
-    if (static_cast<xcb_window_t>(widget->internalWinId()) == window) return true;
-  return false;
+const drawn::Text& X11Platform::DrawnText() {
+  if (!text_) text_ = std::make_unique<drawn::Text>(1440.0 / deviceTwipsPerPixel_);
+  return *text_;
 }
 
 X11Platform::~X11Platform() {
-  QObject::disconnect(aboutToBlock_);
-  notifier_.reset();
-  qtTimer_.reset();
   for (auto& [id, w] : windows_)
     if (w.xid != 0) xcb_destroy_window(connection_->Raw(), w.xid);
   xcb_flush(connection_->Raw());
-  application_.reset();
 }
 
 void X11Platform::Flush() {
@@ -211,7 +165,6 @@ void X11Platform::CheckCoverSoon() {
   const std::int64_t waitNs = lastCoverCheckNs_ + kCoverGapNs - now;
   const int waitMs = waitNs <= 0 ? 1 : static_cast<int>((waitNs + 999'999) / 1'000'000);
   timers_.Set(coverSoonTimer_, waitMs, true, now);
-  if (modalDepth_ > 0) ArmQtTimer();
 }
 
 void X11Platform::CheckCover() {
@@ -221,6 +174,7 @@ void X11Platform::CheckCover() {
 }
 
 void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
+  if (modalHandler_ && modalHandler_(event)) return;
   switch (event->response_type & 0x7f) {
     case XCB_BUTTON_PRESS:
       HandlePress(reinterpret_cast<const xcb_button_press_event_t*>(event));
@@ -374,52 +328,21 @@ TimerId X11Platform::CreateTimer() {
 
 void X11Platform::DestroyTimer(TimerId timer) {
   timers_.Destroy(static_cast<int>(timer));
-  if (modalDepth_ > 0) ArmQtTimer();
 }
 
 void X11Platform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
   timers_.Set(static_cast<int>(timer), intervalMs, enabled, TimerTable::NowNs());
-  if (modalDepth_ > 0) ArmQtTimer();
 }
 
 void X11Platform::FireTimers() {
   // Timers due within a moment fire on this wake-up: the characters' steps, started one after
   // another, come to share their wake-ups instead of each waking the program.
   timers_.FireDue(TimerTable::NowNs(), kCoalesceNs);
-  if (modalDepth_ > 0) ArmQtTimer();
 }
 
-void X11Platform::ArmQtTimer() {
-  const std::optional<std::int64_t> due = timers_.NextDue();
-  if (!due) {
-    qtTimer_->stop();
-    return;
-  }
-  const std::int64_t waitNs = *due - TimerTable::NowNs();
-  // Rounded up: a timer woken early would find nothing due and sleep again.
-  const int waitMs = waitNs <= 0 ? 0 : static_cast<int>((waitNs + 999'999) / 1'000'000);
-  qtTimer_->start(waitMs);
-}
+void X11Platform::EnterModal() { ++modalDepth_; }
 
-void X11Platform::EnterModal() {
-  if (modalDepth_++ == 0) {
-    notifier_->setEnabled(true);
-    ArmQtTimer();
-  }
-}
-
-void X11Platform::LeaveModal() {
-  if (--modalDepth_ == 0) {
-    notifier_->setEnabled(false);
-    qtTimer_->stop();
-    // Qt's style keeps what it drew for the menu and the dialog in its pixmap cache, under
-    // keys that each new menu and dialog makes afresh, so over hours of use the cache only
-    // grows (a few kilobytes a menu, up to Qt's 10 MB limit). Nothing of Qt's is on the
-    // screen now: drawing the next menu anew costs less than keeping it all.
-    QPixmapCache::clear();
-    QtMayHaveChanged();
-  }
-}
+void X11Platform::LeaveModal() { --modalDepth_; }
 
 // ---- the loop
 
@@ -444,46 +367,11 @@ void X11Platform::Pass(int waitMs) {
     Flush();
   } while (DispatchEvents(false));
 
-  // Qt sleeps in our wait: its main context says what it waits for (its wake-up, its
-  // timers), and only when that comes does Qt get a pass of its own. What it waits for
-  // changes only when Qt code runs on this thread (its passes, our calls into it), and work
-  // from its other threads always comes through its wake-up, so the answer is kept until
-  // then: asking on every wake-up cost a tenth of the program's time.
-  const std::int64_t askGapNs = aside_ ? kAsideAskGapNs : kQtAskGapNs;
-  const bool ask = qtWaitStale_ || now - qtAskedNs_ >= askGapNs ||
-                   (qtDeadlineNs_ >= 0 && now >= qtDeadlineNs_);
-  GMainContext* context = g_main_context_default();
-  const bool owner = ask && g_main_context_acquire(context) != 0;
-  gint priority = 0;
-  bool qtReady = ask && !owner;  // another thread owns Qt's context: Qt gets every pass
-  if (owner) {
-    qtReady = g_main_context_prepare(context, &priority) != 0;
-    if (qtPollFds_.empty()) qtPollFds_.resize(8);
-    gint qtTimeout = -1;
-    for (;;) {
-      qtCount_ = g_main_context_query(context, priority, &qtTimeout, qtPollFds_.data(),
-                                      static_cast<gint>(qtPollFds_.size()));
-      if (qtCount_ <= static_cast<int>(qtPollFds_.size())) break;
-      qtPollFds_.resize(static_cast<std::size_t>(qtCount_));
-    }
-    qtWaitStale_ = false;
-    qtAskedNs_ = now;
-    qtDeadlineNs_ = qtTimeout < 0 ? -1 : now + qtTimeout * std::int64_t{1'000'000};
-  }
-
   std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};
-  const auto earlier = [&wakeNs](std::int64_t ns) {
-    if (wakeNs < 0 || ns < wakeNs) wakeNs = ns;
-  };
-  if (const std::optional<std::int64_t> due = timers_.NextDue()) earlier(*due);
-  if (qtDeadlineNs_ >= 0) earlier(qtDeadlineNs_);
-  // Qt's wait set is asked again at the next wake-up after a while; with nothing else to
-  // wake for, the program wakes for that.
-  if (wakeNs < 0) wakeNs = qtAskedNs_ + askGapNs;
+  if (const std::optional<std::int64_t> due = timers_.NextDue())
+    if (wakeNs < 0 || *due < wakeNs) wakeNs = *due;
   int timeout = -1;
-  if (qtReady) {
-    timeout = 0;
-  } else if (wakeNs >= 0) {
+  if (wakeNs >= 0) {
     const std::int64_t waitNs = wakeNs - TimerTable::NowNs();
     // Rounded up: woken early, the pass would find nothing due and sleep again.
     timeout = waitNs <= 0 ? 0
@@ -491,30 +379,10 @@ void X11Platform::Pass(int waitMs) {
                                 (waitNs + 999'999) / 1'000'000, std::numeric_limits<int>::max()));
   }
 
-  const std::size_t qtCount = static_cast<std::size_t>(qtCount_);
-  std::vector<pollfd>& fds = pollFds_;
-  fds.resize(qtCount + 1);
-  fds[0] = {xcb_get_file_descriptor(connection_->Raw()), POLLIN, 0};
-  for (std::size_t i = 0; i < qtCount; ++i)
-    fds[i + 1] = {qtPollFds_[i].fd, static_cast<short>(qtPollFds_[i].events), 0};
-  if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) ::_exit(1);
+  pollfd fd = {xcb_get_file_descriptor(connection_->Raw()), POLLIN, 0};
+  if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) ::_exit(1);
   lastLookNs_ = TimerTable::NowNs();
-
-  if (owner) {
-    for (std::size_t i = 0; i < qtCount; ++i)
-      qtPollFds_[i].revents = static_cast<gushort>(fds[i + 1].revents);
-    qtReady = g_main_context_check(context, priority, qtPollFds_.data(), qtCount_) != 0;
-    g_main_context_release(context);
-  } else if (!qtReady) {
-    // Not asked this time: Qt has work when something it waits for came.
-    for (std::size_t i = 0; i < qtCount && !qtReady; ++i) qtReady = fds[i + 1].revents != 0;
-    if (qtDeadlineNs_ >= 0 && lastLookNs_ >= qtDeadlineNs_) qtReady = true;
-  }
-  if (qtReady && qtStarted_) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qtWaitStale_ = true;
-  }
-  if (fds[0].revents != 0) DispatchEvents(true);
+  if (fd.revents != 0) DispatchEvents(true);
   FireTimers();
 }
 
@@ -537,7 +405,6 @@ void X11Platform::ReportProblem(const std::string& line) { host::Complain(line);
 // ---- pictures
 
 DecodedPicture X11Platform::DecodePicture(const std::string& path) {
-  QtMayHaveChanged();
   return DecodePictureFile(path, connection_, mapping_.scale);
 }
 

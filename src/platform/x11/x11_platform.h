@@ -1,19 +1,21 @@
 // The x11 backend: character windows and the handle on an X connection of the program's own
-// (SHAPE masks, pixmap backgrounds), timers and a loop of its own, and Qt 6 for the menu, the
-// version dialog, the message boxes and the picture decoding.
+// (SHAPE masks, pixmap backgrounds), timers and a loop of its own, and the menu, the version
+// dialog and the message boxes drawn by the drawing module in windows of that connection.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <array>
-#include <QMetaObject>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/desktop_settings.h"
+#include "platform/drawn/text.h"
 #include "platform/platform.h"
 #include "platform/monitors.h"
 #include "platform/x11/x11_compositing.h"
@@ -23,11 +25,9 @@
 #include "platform/x11/x11_timers.h"
 #include "platform/x11/x11_units.h"
 
-struct _GPollFD;
-struct pollfd;
-class QApplication;
-class QSocketNotifier;
-class QTimer;
+namespace wisplet::platform::drawn {
+class Menu;
+}
 
 namespace wisplet::platform::x11 {
 
@@ -36,8 +36,7 @@ double LogicalDpi(const Connection& connection);
 
 class X11Platform final : public Platform {
  public:
-  // Ends the process when no display can be opened. Uses the QApplication there is (it must be
-  // on the xcb platform); with none, makes its own when Qt is first needed (StartQt).
+  // Ends the process when no display can be opened.
   // settings: the program settings file's start-up keys (full-screen programs, drawing scale).
   // programFolder: the program folder of this run; empty: the executable's folder.
   explicit X11Platform(const DesktopSettings& settings = {}, std::string programFolder = {});
@@ -100,8 +99,8 @@ class X11Platform final : public Platform {
 
   // ---- for the dialogs and the backend tests
   // One pass of the program's loop: waits at most `waitMs` (-1: as long as it takes) for a
-  // timer to come due, our connection to have events or Qt to have work, then runs what is
-  // pending: Qt's work, our events, the due timers.
+  // timer to come due or our connection to have events, then runs what is pending: our
+  // events, the due timers.
   void Pass(int waitMs);
   const Connection& Conn() const { return *connection_; }
   // Where the program's pixels stand on the screen (origin and drawing scale).
@@ -113,27 +112,51 @@ class X11Platform final : public Platform {
   // Whether the screen is composited, as last told: the windows and pictures take the 32-bit
   // visual with alpha while it is (Conn().Argb()).
   const CompositingWatch& Compositing() const { return compositing_; }
-  // Twips per device pixel at the desktop's own DPI, whatever the drawing scale: Qt draws the
-  // menu and the dialog at that DPI, so their insides are laid out by it.
+  // Twips per device pixel at the desktop's own DPI, whatever the drawing scale: the menu and
+  // the dialog are drawn at that DPI, so their insides are laid out by it.
   float DeviceTwipsPerPixel() const { return deviceTwipsPerPixel_; }
+  // The text of the menus and dialogs at the desktop's DPI: made when first needed, kept for
+  // the next ones (its fonts stay loaded).
+  const drawn::Text& DrawnText();
   // The X window of a program window; 0 for a hidden one or an unknown id.
   xcb_window_t NativeWindow(WindowId window) const;
-  // While Qt runs a loop of its own (the menu, a dialog, a message box) the program's windows
-  // take no mouse input, and our connection and timers are served from Qt's loop.
+  // While a menu, a dialog or a message box runs its loop, the program's windows take no mouse
+  // input; its timers and our other events go on.
   void EnterModal();
   void LeaveModal();
+  // The open menu's or dialog's own handling of our connection's events: each event goes to
+  // it first, and is the backend's only when it returns false. nullptr: none.
+  void SetModalHandler(std::function<bool(const xcb_generic_event_t*)> handler) {
+    modalHandler_ = std::move(handler);
+  }
+  // The program's dialog or message box, once mapped, stands above the characters until it
+  // goes (the characters' restacks leave it there).
+  void KeepAbove(xcb_window_t dialog);
+  void ReleaseAbove(xcb_window_t dialog);
+  // A top-level window of the program's besides the characters (a dialog, a message box), from
+  // its making to its end: its events are its own, whatever window manager makes it active.
+  void AddOwnWindow(xcb_window_t window) { ownWindows_.push_back(window); }
+  void RemoveOwnWindow(xcb_window_t window);
+  // What is open in a modal loop now, for the backend tests: the menu and its panes' windows
+  // (the menu first), the dialog or message box shown (0: none).
+  drawn::Menu* OpenMenu() const { return openMenu_; }
+  const std::vector<xcb_window_t>& OpenMenuWindows() const { return menuWindows_; }
+  xcb_window_t OpenDialogWindow() const {
+    return ownDialogs_.empty() ? 0 : ownDialogs_.back().first;
+  }
+  // Closes the open menu choosing nothing, or the open dialog as its close button does.
+  void CloseModal() {
+    if (modalClose_) modalClose_();
+  }
+  void SetModalClose(std::function<void()> close) { modalClose_ = std::move(close); }
+  // Runs the action once after delayMs, in whatever loop runs then (the program's, a menu's,
+  // a dialog's): the backend tests drive the modal loops with it.
+  void RunLater(int delayMs, std::function<void()> action);
   // The frame a window manager puts around a top-level window: left, right, top, bottom
   // pixels; zeros where there is no window manager or it does not say.
   std::array<int, 4> FrameExtents(xcb_window_t window);
   // Our connection's requests reach the server now (the end of an event pass).
   void Flush();
-  // Qt code ran on this thread outside Qt's passes (it may have started a timer of its own):
-  // the next pass asks Qt afresh what it waits for.
-  void QtMayHaveChanged() { qtWaitStale_ = true; }
-  // Makes Qt's application object, with its own connection to the display, unless there is
-  // one: the menu, the dialog and the message boxes need it, the characters do not, and until
-  // then the program leaves out the memory Qt's start takes. Decoding needs no application.
-  void StartQt();
 
  private:
   struct Window {
@@ -202,8 +225,9 @@ class X11Platform final : public Platform {
   bool LeftAbove(xcb_window_t topLevel);
   // Whether this window is a character that is to be on the screen now.
   bool OnScreen(const Window& w) const;
-  // Whether the X window is a top-level window of Qt's (the dialog, a message box).
-  bool IsQtWindow(xcb_window_t window) const;
+  // Whether the X window is the program's dialog or message box.
+  bool IsOwnDialog(xcb_window_t window) const;
+  void RaiseOwnDialogs();
   void EndMove(bool atPointer, int rootX, int rootY);
   // Reads the monitors afresh, moves the origin to the new primary's corner (the windows keep
   // their places on the screen) and brings back what stood on a monitor that went away.
@@ -222,9 +246,8 @@ class X11Platform final : public Platform {
   void PollAside();
   void StepAside();
   void ComeBack();
-  // Fires the due timers; inside Qt's loop, arms Qt's timer for the next one.
+  // Fires the due timers.
   void FireTimers();
-  void ArmQtTimer();
 
   std::shared_ptr<Connection> connection_;
   ShapeCache shapes_;
@@ -278,28 +301,14 @@ class X11Platform final : public Platform {
   int modalDepth_ = 0;
   std::optional<MoveState> move_;
   Press lastPress_;
-  // Qt's application when the backend made it; its arguments live as long as it does.
-  std::unique_ptr<QApplication> application_;
-  int qtArgc_ = 1;
-  char qtName_[8] = "wisplet";
-  char* qtArgv_[2] = {qtName_, nullptr};
-  bool qtStarted_ = false;
-  // Qt's loop serves our connection and timers only while it runs (EnterModal).
-  std::unique_ptr<QSocketNotifier> notifier_;
-  std::unique_ptr<QTimer> qtTimer_;
-  QMetaObject::Connection aboutToBlock_;
-  // What Qt's main context asks to be polled for, refilled on every pass.
-  // What Qt's main context last asked to be polled for, and until when it sleeps.
-  std::vector<_GPollFD> qtPollFds_;
-  int qtCount_ = 0;
-  std::int64_t qtDeadlineNs_ = -1;  // -1: no timer of Qt's
-  std::int64_t qtAskedNs_ = 0;
-  bool qtWaitStale_ = true;
-  // Asked again at least this often, should Qt have changed its wait set unnoticed.
-  static constexpr std::int64_t kQtAskGapNs = 250'000'000;
-  // While the characters are aside the program has nothing to do: it looks at Qt this seldom.
-  static constexpr std::int64_t kAsideAskGapNs = 1'000'000'000;
-  std::vector<pollfd> pollFds_;
+  std::function<bool(const xcb_generic_event_t*)> modalHandler_;
+  std::function<void()> modalClose_;
+  drawn::Menu* openMenu_ = nullptr;
+  std::vector<xcb_window_t> menuWindows_;
+  // Mapped, kept above the characters: each with its outermost window (its frame).
+  std::vector<std::pair<xcb_window_t, xcb_window_t>> ownDialogs_;
+  std::vector<xcb_window_t> ownWindows_;  // made, not yet destroyed
+  std::unique_ptr<drawn::Text> text_;
   // When a pass last looked at the sockets, and how soon a yield looks again.
   std::int64_t lastLookNs_ = 0;
   static constexpr std::int64_t kLookGapNs = 5'000'000;

@@ -312,16 +312,14 @@ bool X11Platform::SetTopmost(WindowId window) {
     xcb_change_window_attributes(connection_->Raw(), w->xid, XCB_CW_EVENT_MASK, &events);
     // Once running, setting it again changes nothing; while the characters are aside it
     // waits for them to come back.
-    if (!aside_) {
-        timers_.Set(coverCheckTimer_, kCoverCheckMs, true, TimerTable::NowNs());
-      if (modalDepth_ > 0) ArmQtTimer();
-    }
+    if (!aside_) timers_.Set(coverCheckTimer_, kCoverCheckMs, true, TimerTable::NowNs());
   }
   SendConfigure(*w);
   if (!OnScreen(*w)) return true;
   const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(connection_->Raw(), w->xid, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
   MapNative(window, *w);
+  RaiseOwnDialogs();
   return true;
 }
 
@@ -398,8 +396,8 @@ bool X11Platform::LeftAbove(xcb_window_t topLevel) {
     found = clientOf_.emplace(topLevel, client).first;
   }
   const xcb_window_t client = found->second;
-  // The program's own dialog and message boxes (Qt's windows).
-  if (IsQtWindow(client)) return true;
+  // The program's own dialog and message boxes.
+  if (IsOwnDialog(client)) return true;
   const std::vector<std::uint32_t> states =
       connection_->ReadCardinals(client, a._NET_WM_STATE, XCB_ATOM_ATOM);
   return std::find(states.begin(), states.end(), a._NET_WM_STATE_ABOVE) != states.end();
@@ -423,6 +421,56 @@ void X11Platform::RaiseTopmost(xcb_window_t above) {
       sibling = w->xid;
     }
   }
+  RaiseOwnDialogs();
+}
+
+void X11Platform::RaiseOwnDialogs() {
+  // The program's own dialog or message box stays above the characters: a character over
+  // its OK button would leave no way to close it. The characters, which no window manager
+  // stacks, go right below its frame (the window manager keeps the frame where it likes).
+  xcb_connection_t* c = connection_->Raw();
+  for (const auto& [client, topLevel] : ownDialogs_) {
+    const std::uint32_t stackAbove = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, client, XCB_CONFIG_WINDOW_STACK_MODE, &stackAbove);
+    for (auto it = topmostOrder_.rbegin(); it != topmostOrder_.rend(); ++it) {
+      const Window* w = Find(*it);
+      if (w == nullptr || !OnScreen(*w)) continue;
+      const std::uint32_t values[] = {topLevel, XCB_STACK_MODE_BELOW};
+      xcb_configure_window(c, w->xid, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                           values);
+    }
+  }
+}
+
+void X11Platform::KeepAbove(xcb_window_t dialog) {
+  ReleaseAbove(dialog);
+  // The outermost window around it: a window manager's frame, or the dialog itself.
+  xcb_connection_t* c = connection_->Raw();
+  xcb_window_t topLevel = dialog;
+  for (int depth = 0; depth < 8; ++depth) {
+    auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
+        xcb_query_tree_reply(c, xcb_query_tree(c, topLevel), nullptr), &std::free);
+    if (!tree || tree->parent == 0 || tree->parent == connection_->Root()) break;
+    topLevel = tree->parent;
+  }
+  ownDialogs_.push_back({dialog, topLevel});
+  RaiseOwnDialogs();
+}
+
+void X11Platform::ReleaseAbove(xcb_window_t dialog) {
+  ownDialogs_.erase(std::remove_if(ownDialogs_.begin(), ownDialogs_.end(),
+                                   [dialog](const auto& d) { return d.first == dialog; }),
+                    ownDialogs_.end());
+}
+
+bool X11Platform::IsOwnDialog(xcb_window_t window) const {
+  return std::find(ownWindows_.begin(), ownWindows_.end(), window) != ownWindows_.end();
+}
+
+void X11Platform::RemoveOwnWindow(xcb_window_t window) {
+  ReleaseAbove(window);
+  ownWindows_.erase(std::remove(ownWindows_.begin(), ownWindows_.end(), window),
+                    ownWindows_.end());
 }
 
 // ---- the drag loop

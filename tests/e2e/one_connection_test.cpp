@@ -1,6 +1,5 @@
-// The Linux program runs its characters on one X connection and opens Qt's only when the
-// menu, the dialog or a message box first needs it; the characters' pictures are decoded
-// before that all the same, in every file format.
+// The Linux program keeps one X connection for everything: its characters, decoded from
+// every file format, and the menu, which opens on that same connection.
 #include <algorithm>
 
 #include "e2e_characters.h"
@@ -10,10 +9,10 @@
 namespace wisplet::e2e {
 namespace {
 
-class QtStartTest : public DesktopTest {};
+class OneConnectionTest : public DesktopTest {};
 
-TEST_F(QtStartTest, OpensQtsConnectionWithTheFirstMenu) {
-  if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build has no Qt";
+TEST_F(OneConnectionTest, TheMenuOpensOnTheCharactersConnection) {
+  if (Launch().UnderWine()) GTEST_SKIP() << "the Windows build has no X connection";
   const XResources server(DisplayName());
   ASSERT_TRUE(server.Ok()) << "the X server has no X-Resource 1.2";
   // GIF, BMP and ICO frames, each with its own shape.
@@ -31,15 +30,15 @@ TEST_F(QtStartTest, OpensQtsConnectionWithTheFirstMenu) {
 
   const std::optional<ServerResources> before = server.Of(ProgramPid());
   ASSERT_TRUE(before.has_value());
-  EXPECT_EQ(before->clients, 1) << "Qt connected before it was needed";
+  EXPECT_EQ(before->clients, 1);
 
   ASSERT_TRUE(OpenMenu(32, 32));
   const std::optional<ServerResources> open = server.Of(ProgramPid());
   ASSERT_TRUE(open.has_value());
-  EXPECT_EQ(open->clients, 2);
+  EXPECT_EQ(open->clients, 1) << "the menu opened a connection of its own";
   Xdotool({"key", "Escape"});
   EXPECT_TRUE(WaitUntil([&] { return OtherWindows(32, 32).empty(); }, milliseconds(3000)));
-  // The menu works as before, now that Qt runs: a command reaches the program.
+  // A command chosen in it reaches the program.
   Choose(menu::Count(0), 32, 32);
   EXPECT_EQ(WaitForCharacters(1, 32, 32, milliseconds(5000), characters).size(), 1u);
   EXPECT_TRUE(ProgramRunning());

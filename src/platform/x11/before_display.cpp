@@ -1,5 +1,5 @@
-// The Linux program's start before Qt: display-free commands, the display check, the folder.
-#include "platform/x11/before_qt.h"
+// The Linux program's start before its display opens: display-free commands, the display check, the folder.
+#include "platform/x11/before_display.h"
 
 #include <sys/stat.h>
 #include <xcb/xcb.h>

@@ -1,5 +1,5 @@
-// What the Linux program does before Qt starts: the commands that need no display, the check
-// that a display can be opened (Qt would abort instead), and the choice of the program folder.
+// What the Linux program does before it opens its display: the commands that need no display,
+// the check that a display can be opened, and the choice of the program folder.
 #pragma once
 
 #include <optional>
@@ -15,8 +15,8 @@ namespace wisplet::platform::x11 {
 // the mascot is to start.
 std::optional<int> RunCommandWithoutDisplay(const CommandLine& line);
 
-// Sets DISPLAY from -display, so that both of the program's X connections (its own and Qt's)
-// open that display, and tells whether it can be opened; when not, prints one line saying so.
+// Sets DISPLAY from -display, so that the program's X connection
+// opens that display, and tells whether it can be opened; when not, prints one line saying so.
 bool CheckDisplay(const CommandLine& line);
 
 // The program folder of this run: --folder's, else for an installed copy the per-user folder
