@@ -11,7 +11,7 @@
 #include "platform/host/pack_import.h"
 #include "platform/host/terminal.h"
 #include "platform/wayland/wayland_platform.h"
-#include "platform/x11/before_qt.h"
+#include "platform/x11/before_display.h"
 #include "platform/x11/command_line.h"
 
 int main(int argc, char** argv) {
