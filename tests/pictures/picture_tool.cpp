@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < r.rgb.size(); ++i)
       std::printf(i == 0 ? "%06x" : " %06x", static_cast<unsigned>(r.rgb[i]));
     std::printf("\n");
+    std::fflush(stdout);  // a decoder that hangs shows where
   }
   return 0;
 }
