@@ -29,6 +29,14 @@ class PictureDecoderPosix : public ::testing::Test {
     return found == table_.end() ? host::PicturePixels{}
                                  : host::DecodePictureBytes(found->second.data(), found->second.size());
   }
+  // The picture of that name, which must decode to width x height.
+  host::PicturePixels DecodeOk(const std::string& name, int width, int height) {
+    host::PicturePixels d = Decode(name);
+    EXPECT_EQ(d.status, DecodeStatus::Ok) << name;
+    EXPECT_EQ(d.width, width) << name;
+    EXPECT_EQ(d.height, height) << name;
+    return d;
+  }
   static std::uint32_t At(const host::PicturePixels& d, int x, int y) {
     return d.rgb.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) + static_cast<std::size_t>(x));
   }
@@ -81,50 +89,35 @@ TEST_F(PictureDecoderPosix, RefusesStatedSizesBeyondTheLimitsAndPicturesOfNoPixe
 
 TEST_F(PictureDecoderPosix, TakesAnIcosFirstImageAndAppliesItsMask) {
   // GdkPixbuf alone would take the 48 x 48 image, the largest.
-  const host::PicturePixels three = Decode("16 4-bit, 32 32-bit, 48 24-bit.ico");
-  ASSERT_EQ(three.status, DecodeStatus::Ok);
-  EXPECT_EQ(three.width, 16);
-  EXPECT_EQ(three.height, 16);
-  const host::PicturePixels png = Decode("PNG first.ico");
-  ASSERT_EQ(png.status, DecodeStatus::Ok);
-  EXPECT_EQ(png.width, 24);
+  DecodeOk("16 4-bit, 32 32-bit, 48 24-bit.ico", 16, 16);
+  DecodeOk("PNG first.ico", 24, 24);
   // A 24-bit image: the AND mask's diagonal and top-right corner show the button face.
-  const host::PicturePixels masked = Decode("48 24-bit, 16 8-bit.ico");
-  ASSERT_EQ(masked.status, DecodeStatus::Ok);
-  ASSERT_EQ(masked.width, 48);
+  const host::PicturePixels masked = DecodeOk("48 24-bit, 16 8-bit.ico", 48, 48);
   EXPECT_EQ(At(masked, 0, 0), kFace);
   EXPECT_EQ(At(masked, 47, 0), kFace);
   EXPECT_EQ(At(masked, 20, 20), kFace);
   EXPECT_EQ(At(masked, 1, 0), 0x3589E5u);  // the colour the test pictures give (1, 0)
   // A 1-bit image shows its palette's two colours, not black and white.
-  const host::PicturePixels bits = Decode("1-bit with mask.ico");
-  ASSERT_EQ(bits.status, DecodeStatus::Ok);
+  const host::PicturePixels bits = DecodeOk("1-bit with mask.ico", 16, 16);
   for (std::uint32_t c : bits.rgb) EXPECT_TRUE(c != 0 && c != 0xFFFFFF) << std::hex << c;
 }
 
 TEST_F(PictureDecoderPosix, PlacesAGifsFirstImageOnItsScreenWithTheRestShowingTheButtonFace) {
-  const host::PicturePixels d = Decode("image on a larger screen, opaque.gif");
-  ASSERT_EQ(d.status, DecodeStatus::Ok);
-  ASSERT_EQ(d.width, 9);
-  ASSERT_EQ(d.height, 8);
+  const host::PicturePixels d = DecodeOk("image on a larger screen, opaque.gif", 9, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 9; ++x)
       EXPECT_EQ(At(d, x, y) == kFace, x < 2 || x >= 7 || y < 4 || y >= 7) << x << "," << y;
   // Clipped where it runs off the screen.
-  const host::PicturePixels beyond = Decode("image beyond the screen.gif");
-  ASSERT_EQ(beyond.status, DecodeStatus::Ok);
-  EXPECT_EQ(beyond.width, 5);
+  const host::PicturePixels beyond = DecodeOk("image beyond the screen.gif", 5, 5);
   EXPECT_EQ(At(beyond, 2, 2), kFace);
   EXPECT_NE(At(beyond, 3, 2), kFace);
   EXPECT_NE(At(beyond, 4, 4), kFace);
   // A cut image shows what the file holds; the rest is never set.
-  const host::PicturePixels cut = Decode("cut off in the image.gif");
-  ASSERT_EQ(cut.status, DecodeStatus::Ok);
+  const host::PicturePixels cut = DecodeOk("cut off in the image.gif", 7, 5);
   EXPECT_NE(At(cut, 0, 0), kFace);
   EXPECT_EQ(At(cut, 6, 4), kFace);
   // Only the first image shows: the second would set (2, 3), which the first leaves clear.
-  const host::PicturePixels two = Decode("two frames.gif");
-  ASSERT_EQ(two.status, DecodeStatus::Ok);
+  const host::PicturePixels two = DecodeOk("two frames.gif", 6, 4);
   EXPECT_EQ(At(two, 2, 3), kFace);
   EXPECT_EQ(At(two, 4, 0), kFace);
   EXPECT_EQ(std::count(two.rgb.begin(), two.rgb.end(), kFace), 2);
@@ -132,12 +125,9 @@ TEST_F(PictureDecoderPosix, PlacesAGifsFirstImageOnItsScreenWithTheRestShowingTh
 
 TEST_F(PictureDecoderPosix, ColoursComeAtFullRangeAndTransparencyOverTheButtonFace) {
   // 16-bit colours are widened to the full range, as Windows does: 0x1F is 0xFF, not 0xF8.
-  const host::PicturePixels wide = Decode("16-bit 565 bit fields.bmp");
-  ASSERT_EQ(wide.status, DecodeStatus::Ok);
-  EXPECT_EQ(At(wide, 0, 0), 0x0028CEu);  // 0, 40, 200 stored as 0, 10, 25
+  EXPECT_EQ(At(DecodeOk("16-bit 565 bit fields.bmp", 5, 4), 0, 0), 0x0028CEu);  // 0, 40, 200 stored as 0, 10, 25
   // Pixels a run-length BMP never sets are transparent.
-  const host::PicturePixels rle = Decode("RLE8.bmp");
-  ASSERT_EQ(rle.status, DecodeStatus::Ok);
+  const host::PicturePixels rle = DecodeOk("RLE8.bmp", 6, 4);
   for (int x = 0; x < 6; ++x) EXPECT_EQ(At(rle, x, 0), kFace);
   EXPECT_EQ(At(rle, 2, 2), kFace);  // skipped by a delta
   EXPECT_NE(At(rle, 1, 2), kFace);
@@ -145,12 +135,11 @@ TEST_F(PictureDecoderPosix, ColoursComeAtFullRangeAndTransparencyOverTheButtonFa
   EXPECT_EQ(host::OverButtonFace(0x00123456), kFace);
   EXPECT_EQ(host::OverButtonFace(0x80FFFFFF), 0xF8F8F8u);  // (255 * 128 + 240 * 127 + 127) / 255
   EXPECT_EQ(host::OverButtonFace(0x80000000), 0x787878u);
-  const host::PicturePixels alpha = Decode("32-bit V5 with alpha.bmp");
-  ASSERT_EQ(alpha.status, DecodeStatus::Ok);
-  EXPECT_EQ(At(alpha, 1, 0), host::OverButtonFace(0x3D3589E5));  // alpha 61
-  EXPECT_EQ(At(Decode("32-bit with alpha.ico"), 1, 0), host::OverButtonFace(0x3D3589E5));
+  const std::uint32_t blended = host::OverButtonFace(0x3D3589E5);  // alpha 61
+  EXPECT_EQ(At(DecodeOk("32-bit V5 with alpha.bmp", 5, 4), 1, 0), blended);
+  EXPECT_EQ(At(DecodeOk("32-bit with alpha.ico", 32, 32), 1, 0), blended);
   // The fourth byte of a BI_RGB picture is no alpha.
-  EXPECT_EQ(At(Decode("32-bit.bmp"), 1, 0), 0x3589E5u);
+  EXPECT_EQ(At(DecodeOk("32-bit.bmp", 5, 4), 1, 0), 0x3589E5u);
 }
 
 TEST_F(PictureDecoderPosix, ReadsFilesByThePathsOwnBytes) {
