@@ -367,8 +367,9 @@ void Session::StartKwin() {
     return;
   }
   const fs::path start = folder_ / "start.sh";
-  std::ofstream(start) << "#!/bin/sh\nenv > " << (folder_ / "start.env").string()
-                       << "\nexec tail --pid=$PPID -f /dev/null\n";
+  // It ends once it has written them: KWin runs on without it (it is started apart from KWin's
+  // process group, so nothing of KWin's could tell it when to end).
+  std::ofstream(start) << "#!/bin/sh\nenv > " << (folder_ / "start.env").string() << "\n";
   fs::permissions(start, fs::perms::owner_all);
   GiveToUser(folder_);
   sessionBus_ = StartBus("session_bus");

@@ -277,12 +277,10 @@ TEST_P(CompositorTest, DrawsAndClosesTheMenu) {
 INSTANTIATE_TEST_SUITE_P(Compositors, CompositorTest, ::testing::ValuesIn(kCases), CaseName);
 
 // On GNOME Shell, a click beside a character reaches the Wayland window below, in every one of
-// several sessions. Off for now: here GNOME Shell 43 hands every click inside an X window's box
-// to XWayland, in the root visual as in the ARGB one, whatever the window's shapes (its input
-// shape the bounding one, or empty), its shape sent again after it was mapped, or its window
-// type (normal, drag icon); XWayland finds no X window there, and the click is lost. Clicks
-// outside the box reach the Wayland window. The native backend's input regions are to mend it.
-TEST(GnomeShellTest, DISABLED_ClickBesideACharacterReachesTheWaylandWindowBelow) {
+// several sessions. Mutter 43 takes an X window's shape to XWayland's surface only at a commit
+// after a shape change it has seen, and any other commit makes the whole box take clicks,
+// which XWayland then loses: the program switches the input shape around each new picture.
+TEST(GnomeShellTest, ClickBesideACharacterReachesTheWaylandWindowBelow) {
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE("session " + std::to_string(i));
     Session session(Compositor::Gnome);

@@ -32,6 +32,21 @@ double LogicalDpi(const Connection& connection) {
   return 96;
 }
 
+namespace {
+
+// Whether the window manager is mutter, by the name on its check window: "GNOME Shell" as
+// GNOME runs it, "Mutter" alone.
+bool IsMutter(const Connection& connection) {
+  const Atoms& a = connection.Atom();
+  const std::vector<std::uint32_t> check =
+      connection.ReadCardinals(connection.Root(), a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
+  if (check.empty()) return false;
+  const std::string name = connection.ReadString(check.front(), a._NET_WM_NAME);
+  return name == "GNOME Shell" || name.rfind("Mutter", 0) == 0;
+}
+
+}  // namespace
+
 X11Platform::X11Platform(const DesktopSettings& settings, std::string programFolder)
     : connection_(std::make_shared<Connection>()),
       shapes_(*connection_),
@@ -45,6 +60,7 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
   }
   // Where the screen is composited the windows and pictures carry alpha from the first.
   connection_->UseArgb(compositing_.Composited());
+  inputShapeEachPicture_ = compositing_.XWayland() && IsMutter(*connection_);
   xcb_connection_t* c = connection_->Raw();
   // On a high-DPI screen the program sees the screen of a 96-DPI desktop, each of its pixels
   // drawn as scale x scale device pixels; at scale 1 it sees the device pixels themselves.
@@ -71,6 +87,7 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
   // A window raised over a character that was partly hidden already changes nothing the
   // character is told of; the slow check finds it all the same.
   coverCheckTimer_ = timers_.Create([this](int) { CheckCover(); });
+  settleTimer_ = timers_.Create([this](int) { SettleInputShapes(); });
   // Rides on the characters' wake-ups rather than waking the program itself.
   constexpr int kCoverCheckSlackMs = 250;
   timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
@@ -112,8 +129,10 @@ void X11Platform::Flush() {
     Window* w = Find(id);
     if (w == nullptr || !w->unsentShape) continue;
     w->unsentShape = false;
-    if (w->xid != 0 && w->region != nullptr)
+    if (w->xid != 0 && w->region != nullptr) {
       shapes_.Apply(w->xid, static_cast<const X11Region&>(*w->region));
+      SettleLater(id);
+    }
   }
   unsentShapes_.clear();
   xcb_flush(connection_->Raw());

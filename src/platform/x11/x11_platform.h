@@ -169,6 +169,7 @@ class X11Platform final : public Platform {
     std::shared_ptr<Picture> picture;  // kept so that its pixmap lives while shown
     std::unique_ptr<Region> region;    // the shape last set, for a window made again
     bool unsentShape = false;          // with alpha: the shape waits for the end of the pass
+    bool wholeInputShape = false;      // which of the two input shapes it has (NewInputShape)
   };
   struct MoveState {
     WindowId window = 0;
@@ -197,6 +198,18 @@ class X11Platform final : public Platform {
   // and a window is mapped or resized with no shape, so that its whole box takes its picture
   // (the server fills a new window's box with the screen beneath).
   void ShapeLater(WindowId id, Window& w);
+  // GNOME Shell (mutter) under XWayland gives an X window's shape to its Wayland surface only at
+  // the surface's first commit after mutter saw the shape change, and a commit without one makes
+  // the whole box take clicks again: those beside a character would be lost in the X server.
+  // Before each new picture (each commit) a shaped window's input shape switches between a
+  // box larger than the window and the bounding shape, both of which leave the bounding shape
+  // taking the clicks.
+  // Mutter may see that switch only after the commit, so a moment after a new picture or shape
+  // the window is switched once more, a moment later repainted, and then switched again
+  // (SettleInputShapes): a commit then always finds a switch that mutter has seen.
+  void NewInputShape(Window& w);
+  void SettleLater(WindowId id);
+  void SettleInputShapes();
   void MapNative(WindowId id, Window& w);
   // Geometry changes wait for the end of the event pass, so that the motion tick's Left and
   // Top go to the server as one move.
@@ -253,6 +266,13 @@ class X11Platform final : public Platform {
   ShapeCache shapes_;
   CompositingWatch compositing_;
   bool compositingStale_ = false;
+  bool inputShapeEachPicture_ = false;  // under GNOME Shell (NewInputShape)
+  enum class SettleStep { Idle, Switch, Repaint, Last };
+  int settleTimer_ = 0;
+  SettleStep settleStep_ = SettleStep::Idle;  // the next step of SettleInputShapes
+  bool changedSinceStep_ = false;             // a picture or shape since its last step
+  std::vector<WindowId> unsettled_;
+  static constexpr int kSettleStepMs = 50;
   // The last parse of each region record handed over, with the bytes it was parsed from.
   struct ParsedRecord {
     std::vector<std::uint8_t> bytes;

@@ -26,6 +26,7 @@ void X11Platform::MakeNativeWindow(Window& w, bool again) {
   xcb_connection_t* c = connection_->Raw();
   const Atoms& a = connection_->Atom();
   w.xid = xcb_generate_id(c);
+  w.wholeInputShape = false;  // a new window has no input shape of its own
   std::uint32_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                          XCB_EVENT_MASK_BUTTON_MOTION;
   // A topmost one is told when something hides part of it, to put it back on top.
@@ -76,6 +77,56 @@ void X11Platform::MakeNativeWindow(Window& w, bool again) {
 void X11Platform::ShapeLater(WindowId id, Window& w) {
   if (!w.unsentShape) unsentShapes_.push_back(id);
   w.unsentShape = true;
+}
+
+void X11Platform::NewInputShape(Window& w) {
+  w.wholeInputShape = !w.wholeInputShape;
+  if (w.wholeInputShape) {
+    // Larger than any box, so that a resize before the next switch cuts no clicks off.
+    const xcb_rectangle_t box = {0, 0, 0x7FFF, 0x7FFF};
+    xcb_shape_rectangles(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                         XCB_CLIP_ORDERING_UNSORTED, w.xid, 0, 0, 1, &box);
+  } else {
+    // The bounding shape itself, copied on the server: mutter reads the input shape back, and
+    // with none of its own set it would read the window's box, which may equal the other.
+    xcb_shape_combine(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                      XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0, w.xid);
+  }
+}
+
+void X11Platform::SettleLater(WindowId id) {
+  if (!inputShapeEachPicture_) return;
+  if (std::find(unsettled_.begin(), unsettled_.end(), id) == unsettled_.end())
+    unsettled_.push_back(id);
+  changedSinceStep_ = true;
+  if (settleStep_ != SettleStep::Idle) return;  // the steps under way see it
+  settleStep_ = SettleStep::Switch;
+  timers_.Set(settleTimer_, kSettleStepMs, true, TimerTable::NowNs());
+}
+
+void X11Platform::SettleInputShapes() {
+  // Switch, a moment later repaint (a commit that brings the switch along), and switch again
+  // for whatever commits next; a new picture or shape in between starts over from a switch.
+  xcb_connection_t* c = connection_->Raw();
+  const bool repaint = settleStep_ == SettleStep::Repaint && !changedSinceStep_;
+  const bool done = settleStep_ == SettleStep::Last && !changedSinceStep_;
+  for (WindowId id : unsettled_) {
+    Window* w = Find(id);
+    if (w == nullptr || w->xid == 0 || w->region == nullptr) continue;
+    if (repaint)
+      xcb_clear_area(c, 0, w->xid, 0, 0, 0, 0);  // the same pixels again
+    else
+      NewInputShape(*w);
+  }
+  changedSinceStep_ = false;
+  if (done) {
+    unsettled_.clear();
+    settleStep_ = SettleStep::Idle;
+    timers_.Set(settleTimer_, 0, false, TimerTable::NowNs());
+    return;
+  }
+  settleStep_ = repaint ? SettleStep::Last : SettleStep::Repaint;
+  timers_.Set(settleTimer_, kSettleStepMs, true, TimerTable::NowNs());
 }
 
 void X11Platform::MapNative(WindowId id, Window& w) {
@@ -270,6 +321,7 @@ bool X11Platform::SetWindowRegion(WindowId window, std::unique_ptr<Region> regio
     ShapeLater(window, *w);
   } else {
     shapes_.Apply(w->xid, *r);
+    SettleLater(window);
   }
   w->region = std::move(region);
   return true;
@@ -286,6 +338,10 @@ void X11Platform::SetWindowPicture(WindowId window, std::shared_ptr<Picture> pic
   // background of another depth.
   const xcb_pixmap_t pixmap =
       p == nullptr || p->Depth() != connection_->Current().depth ? 0 : p->Pixmap();
+  if (inputShapeEachPicture_ && w->region != nullptr && connection_->HasShape()) {
+    NewInputShape(*w);
+    SettleLater(window);
+  }
   if (pixmap != 0) {
     xcb_change_window_attributes(c, w->xid, XCB_CW_BACK_PIXMAP, &pixmap);
   } else {
