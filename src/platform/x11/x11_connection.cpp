@@ -95,7 +95,6 @@ Connection::Connection() {
       {"WM_CLIENT_MACHINE", &atoms_.WM_CLIENT_MACHINE},
       {"WM_NAME", &atoms_.WM_NAME},
       {"UTF8_STRING", &atoms_.UTF8_STRING},
-      {"_NET_WM_NAME", &atoms_._NET_WM_NAME},
       {"_NET_WM_PID", &atoms_._NET_WM_PID},
       {"_NET_WM_STATE", &atoms_._NET_WM_STATE},
       {"_NET_WM_STATE_SKIP_TASKBAR", &atoms_._NET_WM_STATE_SKIP_TASKBAR},

@@ -14,7 +14,7 @@ namespace wisplet::platform::x11 {
 
 // The atoms the backend names; interned once when the connection opens.
 struct Atoms {
-  xcb_atom_t WM_CLASS = 0, WM_CLIENT_MACHINE = 0, WM_NAME = 0, UTF8_STRING = 0, _NET_WM_NAME = 0;
+  xcb_atom_t WM_CLASS = 0, WM_CLIENT_MACHINE = 0, WM_NAME = 0, UTF8_STRING = 0;
   xcb_atom_t _NET_WM_PID = 0, _NET_WM_STATE = 0, _NET_WM_STATE_SKIP_TASKBAR = 0,
              _NET_WM_STATE_SKIP_PAGER = 0, _NET_WM_STATE_ABOVE = 0, _NET_WORKAREA = 0,
              _NET_CURRENT_DESKTOP = 0, _NET_FRAME_EXTENTS = 0, _NET_REQUEST_FRAME_EXTENTS = 0,
