@@ -7,8 +7,6 @@
 #include "core/desktop_settings.h"
 #include "core/program.h"
 #include "platform/host/exit_status.h"
-#include "platform/host/linux_start.h"
-#include "platform/host/pack_import.h"
 #include "platform/host/terminal.h"
 #include "platform/wayland/wayland_platform.h"
 #include "platform/x11/before_display.h"
@@ -21,13 +19,9 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = x11::RunCommandWithoutDisplay(line)) return *status;
   // One copy per program folder, as for the x11 program: the lock before the compositor, so
   // that a second copy ends at once.
-  std::optional<x11::ChosenFolder> chosen = x11::ChooseProgramFolder(line);
-  if (!chosen) return wisplet::host::kExitFailed;
-  wisplet::host::InstanceLock runLock;
-  if (const std::optional<int> status = wisplet::host::TakeRunLock(chosen->path, runLock))
-    return *status;
-  chosen->setupLock.Release();
-  wisplet::host::RemoveStaleImports(chosen->path);
+  wisplet::host::InstanceLock runLock;  // held for the whole run
+  const x11::StartedFolder started = x11::StartInProgramFolder(line, runLock);
+  if (started.exitStatus) return *started.exitStatus;
 
   auto display = std::make_unique<wayland::Display>();
   if (!display->Ok()) {
@@ -42,7 +36,7 @@ int main(int argc, char** argv) {
     wisplet::host::Complain("the compositor offers no layer shell (zwlr_layer_shell_v1)");
     return wisplet::host::kExitFailed;
   }
-  const std::string& folder = chosen->path;
+  const std::string& folder = started.path;
   wayland::WaylandPlatform platform(std::move(display), wisplet::ReadDesktopSettings(folder), folder);
   wisplet::Program program(platform);
   program.Start();

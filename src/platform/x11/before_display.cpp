@@ -10,6 +10,7 @@
 
 #include "core/program.h"
 #include "platform/host/autostart.h"
+#include "platform/host/exit_status.h"
 #include "platform/host/host.h"
 #include "platform/host/linux_start.h"
 #include "platform/host/pack_import.h"
@@ -145,6 +146,28 @@ std::optional<ChosenFolder> ChooseProgramFolder(const CommandLine& line) {
     return std::nullopt;
   }
   return ChosenFolder{std::move(*folder), std::move(setupLock)};
+}
+
+StartedFolder StartInProgramFolder(const CommandLine& line, host::InstanceLock& runLock) {
+  StartedFolder started;
+  // One copy per program folder: only the mascot's run takes the lock, every other action has
+  // been carried out before. It is taken before the display is opened, so that a second copy
+  // ends at once, display or none; and under the set-up lock, so that the copy that set the
+  // folder up is the one that runs.
+  std::optional<ChosenFolder> chosen = ChooseProgramFolder(line);
+  if (!chosen) {
+    started.exitStatus = host::kExitFailed;
+    return started;
+  }
+  if (const std::optional<int> status = host::TakeRunLock(chosen->path, runLock)) {
+    started.exitStatus = status;
+    return started;
+  }
+  chosen->setupLock.Release();
+  // What an import killed midway left there; only a running copy may look, and this is it.
+  host::RemoveStaleImports(chosen->path);
+  started.path = std::move(chosen->path);
+  return started;
 }
 
 }  // namespace wisplet::platform::x11

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/file_lock_posix.h"
+#include "platform/host/instance_lock.h"
 #include "platform/x11/command_line.h"
 
 namespace wisplet::platform::x11 {
@@ -28,5 +29,15 @@ struct ChosenFolder {
   host::FileLock setupLock;  // held only for an installed copy's per-user folder
 };
 std::optional<ChosenFolder> ChooseProgramFolder(const CommandLine& line);
+
+// The start of a mascot's run that both Linux programs share, before their display: the
+// program folder chosen (and set up), this run's lock on it taken into runLock, and what an
+// import killed midway left there removed. The folder's path, or the exit status to end with
+// (a second copy for the folder, or no folder to use).
+struct StartedFolder {
+  std::string path;
+  std::optional<int> exitStatus;  // set: end with it, nothing else to do
+};
+StartedFolder StartInProgramFolder(const CommandLine& line, host::InstanceLock& runLock);
 
 }  // namespace wisplet::platform::x11
