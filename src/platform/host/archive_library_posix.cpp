@@ -20,7 +20,8 @@ bool Load(ArchiveLibrary& calls) {
   if (calls.name == nullptr) return false;
   WISPLET_ARCHIVE_CALLS(WISPLET_ARCHIVE_LOAD)
 #undef WISPLET_ARCHIVE_LOAD
-  calls.error_number = reinterpret_cast<decltype(calls.error_number)>(dlsym(library, "archive_errno"));
+  calls.error_number =
+      reinterpret_cast<decltype(calls.error_number)>(dlsym(library, "archive_errno"));
   return calls.error_number != nullptr;
 }
 

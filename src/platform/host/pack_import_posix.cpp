@@ -185,7 +185,8 @@ std::string ReadEntries(int archive, const char* options, const ImportLimits& li
   std::uint64_t total = 0;
   archive_entry* entry = nullptr;
   int r;
-  while ((r = Archive()->read_next_header(reader.Get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+  while ((r = Archive()->read_next_header(reader.Get(), &entry)) == ARCHIVE_OK ||
+         r == ARCHIVE_WARN) {
     if (entries.size() >= limits.entries) return "it holds too many entries";
     const char* name = Archive()->entry_pathname(entry);
     if (name == nullptr) {
@@ -506,7 +507,8 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
     const int r = Archive()->read_next_header(reader.Get(), &entry);
     if (r == ARCHIVE_EOF && i == entries.size()) break;
     if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || i >= entries.size() ||
-        Archive()->entry_pathname(entry) == nullptr || entries[i].name != Archive()->entry_pathname(entry) ||
+        Archive()->entry_pathname(entry) == nullptr ||
+        entries[i].name != Archive()->entry_pathname(entry) ||
         (Archive()->entry_filetype(entry) == AE_IFDIR) != entries[i].folder)
       return "it reads differently each time";
     const Item& item = items[i];
@@ -527,7 +529,8 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
     } else {
       // An entry that declares its size is held to it; one that does not (its size follows
       // its data) only to the whole archive's limit.
-      const bool declares = Archive()->entry_size_is_set(entry) && Archive()->entry_size(entry) >= 0;
+      const bool declares =
+          Archive()->entry_size_is_set(entry) && Archive()->entry_size(entry) >= 0;
       const std::uint64_t declared =
           declares ? static_cast<std::uint64_t>(Archive()->entry_size(entry)) : 0;
       std::uint64_t written = 0;
@@ -536,14 +539,16 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
       la_int64_t offset = 0;
       int data;
       // A warning while reading data is a damaged entry (its CRC or its sizes do not match).
-      while ((data = Archive()->read_data_block(reader.Get(), &block, &size, &offset)) == ARCHIVE_OK) {
+      while ((data = Archive()->read_data_block(reader.Get(), &block, &size, &offset)) ==
+             ARCHIVE_OK) {
         written += size;
         total += size;
         if (declares && written > declared)
           return Shown(item.target) + " unpacks to more than the " + std::to_string(declared) +
                  " bytes it declares";
         if (total > limits.totalBytes) return "it unpacks to more than the program takes";
-        if (size > 0 && Archive()->write_data(disk.Get(), block, size) != static_cast<la_ssize_t>(size))
+        if (size > 0 &&
+            Archive()->write_data(disk.Get(), block, size) != static_cast<la_ssize_t>(size))
           return "cannot write " + Shown(item.target) + " (" + disk.Error() + ")";
       }
       if (data != ARCHIVE_EOF)
@@ -552,7 +557,8 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
     if (Archive()->write_finish_entry(disk.Get()) < ARCHIVE_WARN)
       return "cannot write " + Shown(item.target) + " (" + disk.Error() + ")";
   }
-  if (Archive()->write_close(disk.Get()) < ARCHIVE_WARN) return "cannot write (" + disk.Error() + ")";
+  if (Archive()->write_close(disk.Get()) < ARCHIVE_WARN)
+    return "cannot write (" + disk.Error() + ")";
   return {};
 }
 
