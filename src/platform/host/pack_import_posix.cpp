@@ -3,8 +3,6 @@
 // unpack what the first reading planned.
 #include "platform/host/pack_import.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <locale.h>
@@ -23,6 +21,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/host/archive_library_posix.h"
 #include "platform/host/codepage.h"
 #include "platform/host/host.h"
 #include "platform/host/own_names.h"
@@ -149,19 +148,19 @@ class Reader {
  public:
   // Reads the archive open as fd from its start. options: libarchive's reader options, such
   // as "hdrcharset=CP932"; none when null.
-  Reader(int fd, const char* options) : archive_(archive_read_new()) {
-    archive_read_support_format_zip(archive_);
+  Reader(int fd, const char* options) : archive_(Archive()->read_new()) {
+    Archive()->read_support_format_zip(archive_);
     ok_ = lseek(fd, 0, SEEK_SET) == 0 &&
-          (options == nullptr || archive_read_set_options(archive_, options) == ARCHIVE_OK) &&
-          archive_read_open_fd(archive_, fd, 65536) == ARCHIVE_OK;
+          (options == nullptr || Archive()->read_set_options(archive_, options) == ARCHIVE_OK) &&
+          Archive()->read_open_fd(archive_, fd, 65536) == ARCHIVE_OK;
   }
-  ~Reader() { archive_read_free(archive_); }
+  ~Reader() { Archive()->read_free(archive_); }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   bool Ok() const { return ok_; }
   archive* Get() const { return archive_; }
   std::string Error() const {
-    const char* text = archive_error_string(archive_);
+    const char* text = Archive()->error_string(archive_);
     if (text == nullptr) return "not a ZIP archive";
     std::string_view line(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
@@ -186,9 +185,10 @@ std::string ReadEntries(int archive, const char* options, const ImportLimits& li
   std::uint64_t total = 0;
   archive_entry* entry = nullptr;
   int r;
-  while ((r = archive_read_next_header(reader.Get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+  while ((r = Archive()->read_next_header(reader.Get(), &entry)) == ARCHIVE_OK ||
+         r == ARCHIVE_WARN) {
     if (entries.size() >= limits.entries) return "it holds too many entries";
-    const char* name = archive_entry_pathname(entry);
+    const char* name = Archive()->entry_pathname(entry);
     if (name == nullptr) {
       // The name is not in the form it claims (such as UTF-8): said by its place.
       std::string which = "entry " + std::to_string(entries.size() + 1);
@@ -197,20 +197,20 @@ std::string ReadEntries(int archive, const char* options, const ImportLimits& li
     }
     if (std::strlen(name) > limits.pathBytes) return "an entry's path is too long";
     const std::string shown = Shown(name);
-    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr ||
-        archive_entry_filetype(entry) == AE_IFLNK)
+    if (Archive()->entry_hardlink(entry) != nullptr || Archive()->entry_symlink(entry) != nullptr ||
+        Archive()->entry_filetype(entry) == AE_IFLNK)
       return "it holds a link (" + shown + ")";
-    const auto type = archive_entry_filetype(entry);
+    const auto type = Archive()->entry_filetype(entry);
     if (type != AE_IFREG && type != AE_IFDIR)
       return "it holds an entry that is neither a file nor a folder (" + shown + ")";
-    if (archive_entry_is_encrypted(entry)) return "it holds encrypted entries (" + shown + ")";
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
-      total += static_cast<std::uint64_t>(archive_entry_size(entry));
+    if (Archive()->entry_is_encrypted(entry)) return "it holds encrypted entries (" + shown + ")";
+    if (Archive()->entry_size_is_set(entry) && Archive()->entry_size(entry) > 0)
+      total += static_cast<std::uint64_t>(Archive()->entry_size(entry));
     if (total > limits.totalBytes) return "it unpacks to more than the program takes";
     RawEntry raw;
     raw.name = name;
     raw.folder = type == AE_IFDIR;
-    if (archive_entry_mtime_is_set(entry)) raw.modified = archive_entry_mtime(entry);
+    if (Archive()->entry_mtime_is_set(entry)) raw.modified = Archive()->entry_mtime(entry);
     entries.push_back(std::move(raw));
   }
   if (r != ARCHIVE_EOF) return "it cannot be read (" + reader.Error() + ")";
@@ -468,21 +468,21 @@ class WorkingFolder {
 
 class DiskWriter {
  public:
-  DiskWriter() : archive_(archive_write_disk_new()) {
-    archive_write_disk_set_options(
+  DiskWriter() : archive_(Archive()->write_disk_new()) {
+    Archive()->write_disk_set_options(
         archive_, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                       ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE |
                       ARCHIVE_EXTRACT_TIME);
   }
-  ~DiskWriter() { archive_write_free(archive_); }
+  ~DiskWriter() { Archive()->write_free(archive_); }
   DiskWriter(const DiskWriter&) = delete;
   DiskWriter& operator=(const DiskWriter&) = delete;
   archive* Get() const { return archive_; }
   // libarchive's text, with the system's reason where it has one ("No space left on device").
   std::string Error() const {
-    const char* text = archive_error_string(archive_);
+    const char* text = Archive()->error_string(archive_);
     std::string out = text != nullptr ? Shown(text) : "cannot write";
-    const int error = archive_errno(archive_);
+    const int error = Archive()->error_number(archive_);
     // libarchive gives EINVAL and EILSEQ for faults of its own, with a text that says more.
     if (error > 0 && error != EINVAL && error != EILSEQ) {
       const std::string reason = std::strerror(error);
@@ -504,21 +504,22 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
   std::uint64_t total = 0;
   archive_entry* entry = nullptr;
   for (std::size_t i = 0;; ++i) {
-    const int r = archive_read_next_header(reader.Get(), &entry);
+    const int r = Archive()->read_next_header(reader.Get(), &entry);
     if (r == ARCHIVE_EOF && i == entries.size()) break;
     if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || i >= entries.size() ||
-        archive_entry_pathname(entry) == nullptr || entries[i].name != archive_entry_pathname(entry) ||
-        (archive_entry_filetype(entry) == AE_IFDIR) != entries[i].folder)
+        Archive()->entry_pathname(entry) == nullptr ||
+        entries[i].name != Archive()->entry_pathname(entry) ||
+        (Archive()->entry_filetype(entry) == AE_IFDIR) != entries[i].folder)
       return "it reads differently each time";
     const Item& item = items[i];
     if (item.target.empty() || (item.folder && folders.count(item.target) != 0)) continue;
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> out(archive_entry_new(),
-                                                                      &archive_entry_free);
-    archive_entry_set_pathname(out.get(), item.target.c_str());
-    archive_entry_set_filetype(out.get(), item.folder ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(out.get(), item.folder ? 0755 : 0644);
-    if (entries[i].modified) archive_entry_set_mtime(out.get(), *entries[i].modified, 0);
-    if (archive_write_header(disk.Get(), out.get()) < ARCHIVE_WARN)
+    std::unique_ptr<archive_entry, decltype(Archive()->entry_free)> out(Archive()->entry_new(),
+                                                                      Archive()->entry_free);
+    Archive()->entry_set_pathname(out.get(), item.target.c_str());
+    Archive()->entry_set_filetype(out.get(), item.folder ? AE_IFDIR : AE_IFREG);
+    Archive()->entry_set_perm(out.get(), item.folder ? 0755 : 0644);
+    if (entries[i].modified) Archive()->entry_set_mtime(out.get(), *entries[i].modified, 0);
+    if (Archive()->write_header(disk.Get(), out.get()) < ARCHIVE_WARN)
       return "cannot write " + Shown(item.target) + " (" + disk.Error() + ")";
     for (std::size_t slash = item.target.find('/'); slash != std::string::npos;
          slash = item.target.find('/', slash + 1))
@@ -528,32 +529,36 @@ std::string Unpack(int archive, const std::vector<RawEntry>& entries,
     } else {
       // An entry that declares its size is held to it; one that does not (its size follows
       // its data) only to the whole archive's limit.
-      const bool declares = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+      const bool declares =
+          Archive()->entry_size_is_set(entry) && Archive()->entry_size(entry) >= 0;
       const std::uint64_t declared =
-          declares ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+          declares ? static_cast<std::uint64_t>(Archive()->entry_size(entry)) : 0;
       std::uint64_t written = 0;
       const void* block = nullptr;
       size_t size = 0;
       la_int64_t offset = 0;
       int data;
       // A warning while reading data is a damaged entry (its CRC or its sizes do not match).
-      while ((data = archive_read_data_block(reader.Get(), &block, &size, &offset)) == ARCHIVE_OK) {
+      while ((data = Archive()->read_data_block(reader.Get(), &block, &size, &offset)) ==
+             ARCHIVE_OK) {
         written += size;
         total += size;
         if (declares && written > declared)
           return Shown(item.target) + " unpacks to more than the " + std::to_string(declared) +
                  " bytes it declares";
         if (total > limits.totalBytes) return "it unpacks to more than the program takes";
-        if (size > 0 && archive_write_data(disk.Get(), block, size) != static_cast<la_ssize_t>(size))
+        if (size > 0 &&
+            Archive()->write_data(disk.Get(), block, size) != static_cast<la_ssize_t>(size))
           return "cannot write " + Shown(item.target) + " (" + disk.Error() + ")";
       }
       if (data != ARCHIVE_EOF)
         return "cannot unpack " + Shown(item.target) + ", it is damaged (" + reader.Error() + ")";
     }
-    if (archive_write_finish_entry(disk.Get()) < ARCHIVE_WARN)
+    if (Archive()->write_finish_entry(disk.Get()) < ARCHIVE_WARN)
       return "cannot write " + Shown(item.target) + " (" + disk.Error() + ")";
   }
-  if (archive_write_close(disk.Get()) < ARCHIVE_WARN) return "cannot write (" + disk.Error() + ")";
+  if (Archive()->write_close(disk.Get()) < ARCHIVE_WARN)
+    return "cannot write (" + disk.Error() + ")";
   return {};
 }
 
@@ -773,6 +778,10 @@ ImportResult ImportPack(const std::string& archive, const std::string& programFo
   Utf8Locale locale;
   if (!locale.Ok()) {
     result.error = "the C.UTF-8 locale is missing";
+    return result;
+  }
+  if (Archive() == nullptr) {
+    result.error = "libarchive 3 (libarchive.so.13) is missing";
     return result;
   }
   std::vector<RawEntry> entries;
