@@ -305,17 +305,34 @@ TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   EXPECT_TRUE(CharacterBox(*back));
 }
 
-// Until the Linux drawing module comes, the menu says in one line that it is not there, and the
-// program goes on.
-TEST_P(WaylandInputTest, TheBadgesMenuSaysItIsNotAvailableYet) {
+// The badge's menu: a popup at the pointer, which a click outside closes choosing nothing, the
+// program going on.
+TEST_P(WaylandInputTest, TheBadgesMenuOpensAtThePointerAndAClickOutsideClosesIt) {
   Session& session = *session_;
+  const std::uint32_t desktop = session.DesktopColour();
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
+  const auto files = folder_.Files();
   ASSERT_TRUE(session.Pointer({"move", "7", "7", "right"}));
-  const std::string line = "wisplet: the menu is not available on the wayland backend yet\n";
-  for (int i = 0; i < 100 && Log() != line; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(Log(), line);
+  // Right of and below the pointer, well inside the menu's first rows.
+  const auto menuShows = [&] {
+    const std::optional<Screen> s = session.Screenshot();
+    return s && s->At(60, 30) != desktop && s->At(30, 60) != desktop;
+  };
+  bool shown = false;
+  for (int i = 0; i < 100 && !(shown = menuShows()); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(shown) << Log();
+  // Nothing of it above or left of the pointer.
+  const std::optional<Screen> open = session.Screenshot();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->At(300, 3), desktop);
+  ASSERT_TRUE(session.Pointer({"move", "900", "600", "down", "up"}));
+  bool closed = false;
+  for (int i = 0; i < 100 && !(closed = !menuShows()); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Log(), "");
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
+  EXPECT_EQ(folder_.Files(), files);
 }
 
 // ---- the compositor going away

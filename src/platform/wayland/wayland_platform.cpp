@@ -1,5 +1,5 @@
 // The backend's connection, its loop and timers, the screen's metrics, the pictures and the
-// host services it passes on; the modal paths that wait for the Linux drawing module.
+// host services it passes on; the message boxes and the dialog that wait for the drawing module.
 #include "platform/wayland/wayland_platform.h"
 
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "assets/builtin_pictures.h"
+#include "platform/drawn/text.h"
 #include "platform/host/host.h"
 #include "platform/host/terminal.h"
 
@@ -183,12 +184,7 @@ void WaylandPlatform::EndProgram(int exitStatus) {
 
 void WaylandPlatform::ReportProblem(const std::string& line) { host::Complain(line); }
 
-// ---- the menu, the message boxes and the version dialog: not yet on this backend
-
-std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>&) {
-  host::Complain("the menu is not available on the wayland backend yet");
-  return std::nullopt;
-}
+// ---- the message boxes and the version dialog: not yet on this backend
 
 void WaylandPlatform::ShowMessage(const std::string& title, const std::string& text, MessageIcon) {
   host::Complain(host::OneLine(title + ": " + text) +
