@@ -335,6 +335,72 @@ TEST_P(WaylandInputTest, TheBadgesMenuOpensAtThePointerAndAClickOutsideClosesIt)
   EXPECT_EQ(folder_.Files(), files);
 }
 
+// Longer than the menu's hover delay before a submenu opens.
+constexpr int kSubmenuWaitMs = 500;
+// The menu's border and highlight, as the drawing module paints them.
+constexpr std::uint32_t kMenuBorder = 0x9A9A9A;
+constexpr std::uint32_t kMenuHighlight = 0xD4E6FA, kMenuHighlightEdge = 0x8DBBEB;
+
+// The first pixel of a pane's border on row y from x on, rightwards; -1 for none.
+int BorderRightOf(const Screen& s, int x, int y) {
+  for (; x < s.width; ++x)
+    if (s.At(x, y) == kMenuBorder) return x;
+  return -1;
+}
+
+// Chosen with the mouse, 設定 ▸ 出現数 ▸ 3 sets the count, and the character settings file says
+// so. Each submenu opens level with its parent's row, so the panes' rows share the first row's
+// line; the panes' edges and the row height are read off the screen.
+TEST_P(WaylandInputTest, TheMouseChoosesACountInTheBadgesMenu) {
+  Session& session = *session_;
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  // The menu at (7, 7): its first row (設定) starts below its border and padding.
+  constexpr int kRowY = 22;
+  // Each hover waits in the pointer tool for its submenu: sway takes the pointer away from the
+  // surfaces when the tool's virtual pointer goes, which the menu takes for the pointer
+  // leaving it, and a submenu not open by then stays closed.
+  const std::string kHover = std::to_string(kSubmenuWaitMs);
+  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right", "wait", "100", "move", "40", std::to_string(kRowY), "wait", kHover}));
+  // Waits until the pane right of x shows its border on the row, and gives its place.
+  const auto paneRightOf = [&](int x) {
+    for (int i = 0; i < 100; ++i) {
+      if (const std::optional<Screen> s = session.Screenshot()) {
+        const int edge = BorderRightOf(*s, x, kRowY);
+        if (edge >= 0 && BorderRightOf(*s, edge + 3, kRowY) >= 0) return edge;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  };
+  const int first = paneRightOf(10);  // the menu's right border, with 設定's submenu beside it
+  ASSERT_GE(first, 0) << Log();
+  // The row's height: the highlight on 設定, in the check marks' column.
+  const std::optional<Screen> s = session.Screenshot();
+  ASSERT_TRUE(s);
+  const auto lit = [&](int y) {
+    return s->At(16, y) == kMenuHighlight || s->At(16, y) == kMenuHighlightEdge;
+  };
+  ASSERT_TRUE(lit(kRowY));
+  int top = kRowY, bottom = kRowY;
+  while (lit(top - 1)) --top;
+  while (lit(bottom + 1)) ++bottom;
+  const int rowHeight = bottom - top + 1;
+  ASSERT_GE(rowHeight, 20);
+  // 出現数, the submenu's first row, then its submenu: 1, 3, 5.
+  ASSERT_TRUE(session.Pointer({"move", std::to_string(first + 40), std::to_string(kRowY), "wait", kHover}));
+  const int second = paneRightOf(first + 3);
+  ASSERT_GE(second, 0) << Log();
+  const std::string x = std::to_string(second + 30);
+  ASSERT_TRUE(session.Pointer({"move", x, std::to_string(kRowY), "wait", "50", "move", x,
+                               std::to_string(top + rowHeight + rowHeight / 2), "wait", "50", "down", "up"}));
+  const fs::path settings = folder_.Path() / "Solo" / "WISPLET.ini";
+  const auto saysThree = [&] { return ReadAll(settings).find("Count=3") != std::string::npos; };
+  for (int i = 0; i < 100 && !saysThree(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(saysThree()) << ReadAll(settings) << Log();
+  EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
+}
+
 // ---- the compositor going away
 
 TEST_P(WaylandInputTest, EndsWithoutAWordWhenTheCompositorGoes) {

@@ -61,6 +61,8 @@ class MenuPopups final : public PointerListener {
   ~MenuPopups() override {
     // The deepest first: a popup goes before its parent.
     for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) Drop(it->second);
+    // The surfaces are gone: nothing shows the buffers any more.
+    for (const auto& [buffer, state] : buffers_) wl_buffer_destroy(buffer);
   }
   MenuPopups(const MenuPopups&) = delete;
   MenuPopups& operator=(const MenuPopups&) = delete;
@@ -160,6 +162,14 @@ class MenuPopups final : public PointerListener {
                              std::int32_t) {}
   static void PopupDone(void* data, xdg_popup* popup) { static_cast<MenuPopups*>(data)->Done(popup); }
   static void PopupRepositioned(void*, xdg_popup*, std::uint32_t) {}
+  static void BufferReleased(void* data, wl_buffer* buffer) {
+    auto* self = static_cast<MenuPopups*>(data);
+    const auto it = self->buffers_.find(buffer);
+    if (it == self->buffers_.end()) return;
+    it->second.released = true;
+    if (it->second.retired) self->DestroyBuffer(it);
+  }
+  static constexpr wl_buffer_listener kBufferListener = {BufferReleased};
   static constexpr xdg_surface_listener kSurfaceListener = {SurfaceConfigure};
   static constexpr xdg_popup_listener kPopupListener = {PopupConfigure, PopupDone, PopupRepositioned};
 
@@ -242,7 +252,9 @@ class MenuPopups final : public PointerListener {
                     static_cast<std::size_t>(image.Width()) * 4);
     });
     if (buffer == nullptr) return;
-    if (p.buffer != nullptr) wl_buffer_destroy(p.buffer);
+    wl_buffer_add_listener(buffer, &kBufferListener, this);
+    buffers_[buffer] = BufferState{};
+    Retire(p.buffer);
     p.buffer = buffer;
     if (p.configured) Commit(p);
   }
@@ -250,9 +262,27 @@ class MenuPopups final : public PointerListener {
   void Commit(Popup& p) {
     if (p.buffer == nullptr) return;
     wl_surface_attach(p.surface, p.buffer, 0, 0);
+    buffers_[p.buffer].released = false;
     wl_surface_damage(p.surface, 0, 0, std::numeric_limits<std::int32_t>::max(),
                       std::numeric_limits<std::int32_t>::max());
     wl_surface_commit(p.surface);
+  }
+
+  // A picture the compositor may still read stays until it says it is done with it: sway
+  // takes a popup whose shown buffer goes for one unmapped, and the pointer leaves it.
+  struct BufferState {
+    bool released = true;
+    bool retired = false;
+  };
+  void Retire(wl_buffer* buffer) {
+    const auto it = buffers_.find(buffer);
+    if (it == buffers_.end()) return;
+    it->second.retired = true;
+    if (it->second.released) DestroyBuffer(it);
+  }
+  void DestroyBuffer(std::map<wl_buffer*, BufferState>::iterator it) {
+    wl_buffer_destroy(it->first);
+    buffers_.erase(it);
   }
 
   void Drop(Popup& p) {
@@ -260,7 +290,7 @@ class MenuPopups final : public PointerListener {
     if (p.popup != nullptr) xdg_popup_destroy(p.popup);
     if (p.xdgSurface != nullptr) xdg_surface_destroy(p.xdgSurface);
     if (p.surface != nullptr) wl_surface_destroy(p.surface);
-    if (p.buffer != nullptr) wl_buffer_destroy(p.buffer);
+    Retire(p.buffer);
     p = Popup{};
   }
 
@@ -269,6 +299,7 @@ class MenuPopups final : public PointerListener {
   zwlr_layer_surface_v1* badge_;
   std::int32_t badgeX_, badgeY_;  // the badge's place, program pixels, primary-relative
   std::map<int, Popup> popups_;
+  std::map<wl_buffer*, BufferState> buffers_;
   int pointerPane_ = drawn::Menu::kNoPane;
   wl_surface* surface_ = nullptr;
   int x_ = 0, y_ = 0;  // the pointer's last place in its pane (device pixels)
