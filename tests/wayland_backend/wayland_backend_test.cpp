@@ -401,6 +401,64 @@ TEST_P(WaylandInputTest, TheMouseChoosesACountInTheBadgesMenu) {
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }
 
+// The version dialog, chosen in the menu, opens centred on the output, and its title strip's
+// close button closes it.
+TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndItsCloseButtonClosesIt) {
+  Session& session = *session_;
+  const std::uint32_t desktop = session.DesktopColour();
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  // 設定 highlighted for the row height (its submenu open, so that it stays so once the tool's
+  // pointer goes), then バージョン情報: two rows and two separators below.
+  constexpr int kRowY = 22;
+  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right", "wait", "100", "move", "40",
+                               std::to_string(kRowY), "wait", std::to_string(kSubmenuWaitMs)}));
+  std::optional<Screen> s;
+  const auto lit = [&](int y) {
+    return s->At(16, y) == kMenuHighlight || s->At(16, y) == kMenuHighlightEdge;
+  };
+  for (int i = 0; i < 100; ++i) {
+    s = session.Screenshot();
+    if (s && lit(kRowY)) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(s && lit(kRowY)) << Log();
+  int top = kRowY, bottom = kRowY;
+  while (lit(top - 1)) --top;
+  while (lit(bottom + 1)) ++bottom;
+  const int rowHeight = bottom - top + 1;
+  // A separator is 9 pixels at 96 DPI.
+  const int versionY = top + 2 * rowHeight + 2 * 9 + rowHeight / 2;
+  ASSERT_TRUE(session.Pointer({"move", "40", std::to_string(versionY), "wait", "50", "down", "up"}));
+  // The dialog: the box of what is not the desktop, away from the badge and the character.
+  const auto dialogBox = [&]() -> std::optional<Box> {
+    const std::optional<Screen> shot = session.Screenshot();
+    if (!shot) return std::nullopt;
+    std::optional<Box> box;
+    for (int y = 0; y < shot->height; ++y)
+      for (int x = 0; x < shot->width; ++x) {
+        if (shot->At(x, y) == desktop || (x < 20 && y < 20) || shot->At(x, y) == kCharacterColour) continue;
+        if (!box) box = Box{x, y, x + 1, y + 1};
+        box->left = std::min(box->left, x), box->top = std::min(box->top, y);
+        box->right = std::max(box->right, x + 1), box->bottom = std::max(box->bottom, y + 1);
+      }
+    return box;
+  };
+  std::optional<Box> box;
+  for (int i = 0; i < 100 && !(box = dialogBox()); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(box) << Log();
+  EXPECT_NEAR((box->left + box->right) / 2.0, kOutputWidth / 2.0, 1.0) << *box;
+  EXPECT_NEAR((box->top + box->bottom) / 2.0, kOutputHeight / 2.0, 1.0) << *box;
+  // The close button: at the strip's right end, the strip some 30 pixels high at 96 DPI.
+  ASSERT_TRUE(session.Pointer({"move", std::to_string(box->right - 15), std::to_string(box->top + 14),
+                               "wait", "50", "down", "up"}));
+  bool closed = false;
+  for (int i = 0; i < 100 && !(closed = !dialogBox()); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Log(), "");
+  EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
+}
+
 // ---- the compositor going away
 
 TEST_P(WaylandInputTest, EndsWithoutAWordWhenTheCompositorGoes) {

@@ -13,6 +13,7 @@
 #include "platform/drawn/text.h"
 #include "platform/host/host.h"
 #include "platform/host/terminal.h"
+#include "platform/wayland/wayland_keys.h"
 #include "platform/wayland/wayland_platform.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -28,26 +29,6 @@ class MonotonicClock : public drawn::Clock {
     return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
   }
 };
-
-// The menu's keys by their Linux input event codes. No keymap is read (the program does not
-// link libxkbcommon): these keys sit at the same codes on every layout.
-drawn::Key KeyOfCode(std::uint32_t code) {
-  switch (code) {
-    case KEY_UP: return drawn::Key::Up;
-    case KEY_DOWN: return drawn::Key::Down;
-    case KEY_LEFT: return drawn::Key::Left;
-    case KEY_RIGHT: return drawn::Key::Right;
-    case KEY_ENTER:
-    case KEY_KPENTER: return drawn::Key::Enter;
-    case KEY_ESC: return drawn::Key::Escape;
-    case KEY_HOME: return drawn::Key::Home;
-    case KEY_END: return drawn::Key::End;
-    case KEY_PAGEUP: return drawn::Key::PageUp;
-    case KEY_PAGEDOWN: return drawn::Key::PageDown;
-    case KEY_SPACE: return drawn::Key::Space;
-    default: return drawn::Key::Other;
-  }
-}
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The backend's connection, its loop and timers, the screen's metrics, the pictures and the
-// host services it passes on; the message boxes and the dialog that wait for the drawing module.
+// host services it passes on.
 #include "platform/wayland/wayland_platform.h"
 
 #include <poll.h>
@@ -183,39 +183,6 @@ void WaylandPlatform::EndProgram(int exitStatus) {
 }
 
 void WaylandPlatform::ReportProblem(const std::string& line) { host::Complain(line); }
-
-// ---- the message boxes and the version dialog: not yet on this backend
-
-void WaylandPlatform::ShowMessage(const std::string& title, const std::string& text, MessageIcon) {
-  host::Complain(host::OneLine(title + ": " + text) +
-                 " (message boxes are not available on the wayland backend yet)");
-}
-
-namespace {
-
-// The version dialog's stand-in: its size is its client area's, and showing it only says that
-// it cannot be shown yet.
-class UnavailableDialog final : public Dialog {
- public:
-  explicit UnavailableDialog(const DialogModel& model)
-      : width_(static_cast<float>(model.clientWidth)), height_(static_cast<float>(model.clientHeight)) {}
-  float OuterWidth() override { return width_; }
-  float OuterHeight() override { return height_; }
-  void SetLeft(float) override {}
-  void SetTop(float) override {}
-  void ShowModal() override {
-    host::Complain("the version dialog is not available on the wayland backend yet");
-  }
-
- private:
-  float width_, height_;
-};
-
-}  // namespace
-
-std::unique_ptr<Dialog> WaylandPlatform::CreateDialog(const DialogModel& model) {
-  return std::make_unique<UnavailableDialog>(model);
-}
 
 // ---- pictures
 

@@ -2,7 +2,7 @@
 // placed by its margins, showing premultiplied shared-memory buffers cut to the frame's shape
 // with the shape as its input region; a loop of its own over the compositor's socket and the
 // timers. The menu is the drawing module's, in popups of the badge's layer surface; the version
-// dialog and the message boxes wait for it.
+// dialog and the message boxes are its dialogs in layer surfaces the compositor centres.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ class Text;
 namespace wisplet::platform::wayland {
 
 class MenuPopups;
+class DrawnWindow;
 
 // The drawing scale: Scale= where the settings force one; else, where the compositor offers
 // fractional scales, the output's own (its mode's pixels over its logical size) rounded half
@@ -112,6 +113,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
 
  private:
   friend class MenuPopups;
+  friend class DrawnWindow;
   // The menus' text, made at the first menu: 96 DPI times the drawing scale.
   const drawn::Text& DrawnText();
   std::unique_ptr<drawn::Text> text_;
