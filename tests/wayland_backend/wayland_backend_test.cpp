@@ -2,6 +2,7 @@
 // layer surfaces above ordinary windows, walking, clicks beside them reaching the window
 // below, a drag, the drawing scale, and the end when the compositor goes.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -401,9 +402,9 @@ TEST_P(WaylandInputTest, TheMouseChoosesACountInTheBadgesMenu) {
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }
 
-// The version dialog, chosen in the menu, opens centred on the output, and its title strip's
-// close button closes it.
-TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndItsCloseButtonClosesIt) {
+// The version dialog, chosen in the menu, opens centred on the output; Enter closes it where the
+// tests can send keys (KWin), its title strip's close button elsewhere.
+TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndEnterOrItsCloseButtonClosesIt) {
   Session& session = *session_;
   const std::uint32_t desktop = session.DesktopColour();
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
@@ -449,9 +450,16 @@ TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndItsCloseButtonClosesIt) 
   ASSERT_TRUE(box) << Log();
   EXPECT_NEAR((box->left + box->right) / 2.0, kOutputWidth / 2.0, 1.0) << *box;
   EXPECT_NEAR((box->top + box->bottom) / 2.0, kOutputHeight / 2.0, 1.0) << *box;
-  // The close button: at the strip's right end, the strip some 30 pixels high at 96 DPI.
-  ASSERT_TRUE(session.Pointer({"move", std::to_string(box->right - 15), std::to_string(box->top + 14),
-                               "wait", "50", "down", "up"}));
+  if (GetParam() == CompositorKind::Kwin) {
+    // KWin's fake input has keys: Escape does nothing, Enter presses OK.
+    ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_ESC), "wait", "200"}));
+    EXPECT_TRUE(dialogBox());
+    ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_ENTER)}));
+  } else {
+    // The close button: at the strip's right end, the strip some 30 pixels high at 96 DPI.
+    ASSERT_TRUE(session.Pointer({"move", std::to_string(box->right - 15), std::to_string(box->top + 14),
+                                 "wait", "50", "down", "up"}));
+  }
   bool closed = false;
   for (int i = 0; i < 100 && !(closed = !dialogBox()); ++i) std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(closed);
