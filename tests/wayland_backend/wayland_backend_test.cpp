@@ -402,6 +402,23 @@ TEST_P(WaylandInputTest, TheMouseChoosesACountInTheBadgesMenu) {
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }
 
+// The keys drive the menu as on X11: Down, Right (設定, 出現数), Right (1), Down (3), Enter. The
+// tests can send keys only through KWin's fake input (sway's virtual keyboard wants a keymap).
+TEST_P(WaylandInputTest, TheKeysChooseACountInTheBadgesMenu) {
+  if (GetParam() != CompositorKind::Kwin) GTEST_SKIP() << "no keys from the tests' tool here";
+  Session& session = *session_;
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  std::vector<std::string> commands = {"move", "7", "7", "right", "wait", "200"};
+  for (const int key : {KEY_DOWN, KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_ENTER})
+    commands.insert(commands.end(), {"key", std::to_string(key), "wait", "100"});
+  ASSERT_TRUE(session.Pointer(commands));
+  const fs::path settings = folder_.Path() / "Solo" / "WISPLET.ini";
+  const auto saysThree = [&] { return ReadAll(settings).find("Count=3") != std::string::npos; };
+  for (int i = 0; i < 100 && !saysThree(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(saysThree()) << ReadAll(settings) << Log();
+}
+
 // The version dialog, chosen in the menu, opens centred on the output; Enter closes it where the
 // tests can send keys (KWin), its title strip's close button elsewhere.
 TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndEnterOrItsCloseButtonClosesIt) {
