@@ -87,14 +87,8 @@ class DrawnWindow final : public PointerListener {
       dirty_ = view_.Motion(x_, y_ - strip_.Height()) || dirty_;
   }
   void PointerButton(std::uint32_t code, bool pressed) override {
-    int button = 0;
-    switch (code) {
-      case BTN_LEFT: button = kButtonLeft; break;
-      case BTN_RIGHT: button = kButtonRight; break;
-      case BTN_MIDDLE: button = kButtonMiddle; break;
-      default: return;
-    }
-    if (!inside_) return;
+    const int button = ButtonOfCode(code);
+    if (button == 0 || !inside_) return;
     if (y_ < strip_.Height()) {
       Act(pressed ? strip_.Press(button, x_, y_) : strip_.Release(button, x_, y_));
     } else {

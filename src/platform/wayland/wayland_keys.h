@@ -1,6 +1,6 @@
-// The drawn menus' and dialogs' keys by their Linux input event codes, as the seat's keyboard
-// sends them. No keymap is read (the program does not link libxkbcommon): these keys sit at the
-// same codes on every layout.
+// The seat's Linux input event codes in the program's terms: the mouse buttons, and the drawn
+// menus' and dialogs' keys. No keymap is read (the program does not link libxkbcommon): these
+// keys sit at the same codes on every layout.
 #pragma once
 
 #include <linux/input-event-codes.h>
@@ -8,8 +8,19 @@
 #include <cstdint>
 
 #include "platform/drawn/input.h"
+#include "platform/platform.h"
 
 namespace wisplet::platform::wayland {
+
+// kButtonLeft, kButtonRight or kButtonMiddle; 0 for another button.
+inline int ButtonOfCode(std::uint32_t code) {
+  switch (code) {
+    case BTN_LEFT: return kButtonLeft;
+    case BTN_RIGHT: return kButtonRight;
+    case BTN_MIDDLE: return kButtonMiddle;
+    default: return 0;
+  }
+}
 
 inline drawn::Key KeyOfCode(std::uint32_t code) {
   switch (code) {

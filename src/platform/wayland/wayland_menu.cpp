@@ -2,7 +2,6 @@
 // layer surface and each submenu one of its parent, with the popup grab closing it on a click
 // anywhere else, and the program's timers and characters running on behind it.
 #include <linux/input-event-codes.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,19 +18,6 @@
 #include "xdg-shell-client-protocol.h"
 
 namespace wisplet::platform::wayland {
-namespace {
-
-class MonotonicClock : public drawn::Clock {
- public:
-  std::int64_t NowMs() override {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-  }
-};
-
-}  // namespace
-
 // The menu's popups, one a pane, made, drawn again and dropped as the menu says; the seat's
 // events while the menu is open, passed on to the pane they fall in.
 class MenuPopups final : public PointerListener {
@@ -88,13 +74,8 @@ class MenuPopups final : public PointerListener {
   }
   void PointerMotion(double x, double y) override { Motion(x, y); }
   void PointerButton(std::uint32_t button, bool pressed) override {
-    int which = 0;
-    switch (button) {
-      case BTN_LEFT: which = kButtonLeft; break;
-      case BTN_RIGHT: which = kButtonRight; break;
-      case BTN_MIDDLE: which = kButtonMiddle; break;
-      default: return;
-    }
+    const int which = ButtonOfCode(button);
+    if (which == 0) return;
     if (pressed)
       menu_.Press(pointerPane_, which, x_, y_);
     else
@@ -310,7 +291,7 @@ std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entr
   const int pointerX = static_cast<int>((badgeX + lastPress_.x) * s);
   const int pointerY = static_cast<int>((badgeY + lastPress_.y) * s);
 
-  MonotonicClock clock;
+  drawn::MonotonicClock clock;
   drawn::Menu menu(entries, DrawnText(), clock, work, pointerX, pointerY);
   // The badge takes the keyboard while its menu is open: on demand where the layer shell has
   // it (version 4), else the exclusive focus that version 3 offers.
