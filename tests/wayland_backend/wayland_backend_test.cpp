@@ -2,6 +2,7 @@
 // layer surfaces above ordinary windows, walking, clicks beside them reaching the window
 // below, a drag, the drawing scale, and the end when the compositor goes.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -305,16 +306,181 @@ TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   EXPECT_TRUE(CharacterBox(*back));
 }
 
-// Until the Linux drawing module comes, the menu says in one line that it is not there, and the
-// program goes on.
-TEST_P(WaylandInputTest, TheBadgesMenuSaysItIsNotAvailableYet) {
+// The badge's menu: a popup at the pointer, which a click outside closes choosing nothing, the
+// program going on.
+TEST_P(WaylandInputTest, TheBadgesMenuOpensAtThePointerAndAClickOutsideClosesIt) {
+  Session& session = *session_;
+  const std::uint32_t desktop = session.DesktopColour();
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  const auto files = folder_.Files();
+  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right"}));
+  // Right of and below the pointer, well inside the menu's first rows.
+  const auto menuShows = [&] {
+    const std::optional<Screen> s = session.Screenshot();
+    return s && s->At(60, 30) != desktop && s->At(30, 60) != desktop;
+  };
+  bool shown = false;
+  for (int i = 0; i < 100 && !(shown = menuShows()); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(shown) << Log();
+  // Nothing of it above or left of the pointer.
+  const std::optional<Screen> open = session.Screenshot();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->At(300, 3), desktop);
+  ASSERT_TRUE(session.Pointer({"move", "900", "600", "down", "up"}));
+  bool closed = false;
+  for (int i = 0; i < 100 && !(closed = !menuShows()); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Log(), "");
+  EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
+  EXPECT_EQ(folder_.Files(), files);
+}
+
+// Longer than the menu's hover delay before a submenu opens.
+constexpr int kSubmenuWaitMs = 500;
+// The menu's border and highlight, as the drawing module paints them.
+constexpr std::uint32_t kMenuBorder = 0x9A9A9A;
+constexpr std::uint32_t kMenuHighlight = 0xD4E6FA, kMenuHighlightEdge = 0x8DBBEB;
+
+// The first pixel of a pane's border on row y from x on, rightwards; -1 for none.
+int BorderRightOf(const Screen& s, int x, int y) {
+  for (; x < s.width; ++x)
+    if (s.At(x, y) == kMenuBorder) return x;
+  return -1;
+}
+
+// Chosen with the mouse, 設定 ▸ 出現数 ▸ 3 sets the count, and the character settings file says
+// so. Each submenu opens level with its parent's row, so the panes' rows share the first row's
+// line; the panes' edges and the row height are read off the screen.
+TEST_P(WaylandInputTest, TheMouseChoosesACountInTheBadgesMenu) {
   Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
-  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right"}));
-  const std::string line = "wisplet: the menu is not available on the wayland backend yet\n";
-  for (int i = 0; i < 100 && Log() != line; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(Log(), line);
+  // The menu at (7, 7): its first row (設定) starts below its border and padding.
+  constexpr int kRowY = 22;
+  // Each hover waits in the pointer tool for its submenu: sway takes the pointer away from the
+  // surfaces when the tool's virtual pointer goes, which the menu takes for the pointer
+  // leaving it, and a submenu not open by then stays closed.
+  const std::string kHover = std::to_string(kSubmenuWaitMs);
+  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right", "wait", "100", "move", "40", std::to_string(kRowY), "wait", kHover}));
+  // Waits until the pane right of x shows its border on the row, and gives its place.
+  const auto paneRightOf = [&](int x) {
+    for (int i = 0; i < 100; ++i) {
+      if (const std::optional<Screen> s = session.Screenshot()) {
+        const int edge = BorderRightOf(*s, x, kRowY);
+        if (edge >= 0 && BorderRightOf(*s, edge + 3, kRowY) >= 0) return edge;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  };
+  const int first = paneRightOf(10);  // the menu's right border, with 設定's submenu beside it
+  ASSERT_GE(first, 0) << Log();
+  // The row's height: the highlight on 設定, in the check marks' column.
+  const std::optional<Screen> s = session.Screenshot();
+  ASSERT_TRUE(s);
+  const auto lit = [&](int y) {
+    return s->At(16, y) == kMenuHighlight || s->At(16, y) == kMenuHighlightEdge;
+  };
+  ASSERT_TRUE(lit(kRowY));
+  int top = kRowY, bottom = kRowY;
+  while (lit(top - 1)) --top;
+  while (lit(bottom + 1)) ++bottom;
+  const int rowHeight = bottom - top + 1;
+  ASSERT_GE(rowHeight, 20);
+  // 出現数, the submenu's first row, then its submenu: 1, 3, 5.
+  ASSERT_TRUE(session.Pointer({"move", std::to_string(first + 40), std::to_string(kRowY), "wait", kHover}));
+  const int second = paneRightOf(first + 3);
+  ASSERT_GE(second, 0) << Log();
+  const std::string x = std::to_string(second + 30);
+  ASSERT_TRUE(session.Pointer({"move", x, std::to_string(kRowY), "wait", "50", "move", x,
+                               std::to_string(top + rowHeight + rowHeight / 2), "wait", "50", "down", "up"}));
+  const fs::path settings = folder_.Path() / "Solo" / "WISPLET.ini";
+  const auto saysThree = [&] { return ReadAll(settings).find("Count=3") != std::string::npos; };
+  for (int i = 0; i < 100 && !saysThree(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(saysThree()) << ReadAll(settings) << Log();
+  EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
+}
+
+// The keys drive the menu as on X11: Down, Right (設定, 出現数), Right (1), Down (3), Enter. The
+// tests can send keys only through KWin's fake input (sway's virtual keyboard wants a keymap).
+TEST_P(WaylandInputTest, TheKeysChooseACountInTheBadgesMenu) {
+  if (GetParam() != CompositorKind::Kwin) GTEST_SKIP() << "no keys from the tests' tool here";
+  Session& session = *session_;
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  std::vector<std::string> commands = {"move", "7", "7", "right", "wait", "200"};
+  for (const int key : {KEY_DOWN, KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_ENTER})
+    commands.insert(commands.end(), {"key", std::to_string(key), "wait", "100"});
+  ASSERT_TRUE(session.Pointer(commands));
+  const fs::path settings = folder_.Path() / "Solo" / "WISPLET.ini";
+  const auto saysThree = [&] { return ReadAll(settings).find("Count=3") != std::string::npos; };
+  for (int i = 0; i < 100 && !saysThree(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(saysThree()) << ReadAll(settings) << Log();
+}
+
+// The version dialog, chosen in the menu, opens centred on the output; Enter closes it where the
+// tests can send keys (KWin), its title strip's close button elsewhere.
+TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndEnterOrItsCloseButtonClosesIt) {
+  Session& session = *session_;
+  const std::uint32_t desktop = session.DesktopColour();
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  // 設定 highlighted for the row height (its submenu open, so that it stays so once the tool's
+  // pointer goes), then バージョン情報: two rows and two separators below.
+  constexpr int kRowY = 22;
+  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right", "wait", "100", "move", "40",
+                               std::to_string(kRowY), "wait", std::to_string(kSubmenuWaitMs)}));
+  std::optional<Screen> s;
+  const auto lit = [&](int y) {
+    return s->At(16, y) == kMenuHighlight || s->At(16, y) == kMenuHighlightEdge;
+  };
+  for (int i = 0; i < 100; ++i) {
+    s = session.Screenshot();
+    if (s && lit(kRowY)) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(s && lit(kRowY)) << Log();
+  int top = kRowY, bottom = kRowY;
+  while (lit(top - 1)) --top;
+  while (lit(bottom + 1)) ++bottom;
+  const int rowHeight = bottom - top + 1;
+  // A separator is 9 pixels at 96 DPI.
+  const int versionY = top + 2 * rowHeight + 2 * 9 + rowHeight / 2;
+  ASSERT_TRUE(session.Pointer({"move", "40", std::to_string(versionY), "wait", "50", "down", "up"}));
+  // The dialog: the box of what is not the desktop, away from the badge and the character.
+  const auto dialogBox = [&]() -> std::optional<Box> {
+    const std::optional<Screen> shot = session.Screenshot();
+    if (!shot) return std::nullopt;
+    std::optional<Box> box;
+    for (int y = 0; y < shot->height; ++y)
+      for (int x = 0; x < shot->width; ++x) {
+        if (shot->At(x, y) == desktop || (x < 20 && y < 20) || shot->At(x, y) == kCharacterColour) continue;
+        if (!box) box = Box{x, y, x + 1, y + 1};
+        box->left = std::min(box->left, x), box->top = std::min(box->top, y);
+        box->right = std::max(box->right, x + 1), box->bottom = std::max(box->bottom, y + 1);
+      }
+    return box;
+  };
+  std::optional<Box> box;
+  for (int i = 0; i < 100 && !(box = dialogBox()); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(box) << Log();
+  EXPECT_NEAR((box->left + box->right) / 2.0, kOutputWidth / 2.0, 1.0) << *box;
+  EXPECT_NEAR((box->top + box->bottom) / 2.0, kOutputHeight / 2.0, 1.0) << *box;
+  if (GetParam() == CompositorKind::Kwin) {
+    // KWin's fake input has keys: Escape does nothing, Enter presses OK.
+    ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_ESC), "wait", "200"}));
+    EXPECT_TRUE(dialogBox());
+    ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_ENTER)}));
+  } else {
+    // The close button: at the strip's right end, the strip some 30 pixels high at 96 DPI.
+    ASSERT_TRUE(session.Pointer({"move", std::to_string(box->right - 15), std::to_string(box->top + 14),
+                                 "wait", "50", "down", "up"}));
+  }
+  bool closed = false;
+  for (int i = 0; i < 100 && !(closed = !dialogBox()); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Log(), "");
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }
 

@@ -2,6 +2,7 @@
 // move and choose in them, and a clock for their delays.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace wisplet::platform::drawn {
@@ -15,6 +16,16 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int64_t NowMs() = 0;
+};
+
+// The system's monotonic clock, the one the backends give their menus.
+class MonotonicClock final : public Clock {
+ public:
+  std::int64_t NowMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 }  // namespace wisplet::platform::drawn

@@ -2,12 +2,15 @@
 #include "platform/wayland/wayland_display.h"
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "kde-output-order-v1-client-protocol.h"
 #include "relative-pointer-unstable-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace wisplet::platform::wayland {
 namespace {
@@ -63,6 +66,7 @@ const kde_output_order_v1_listener kOrderListener = {OrderOutput, OrderDone};
 // ---- the seat and its pointer
 void SeatCapabilities(void* data, wl_seat*, std::uint32_t caps) {
   static_cast<Display*>(data)->AddSeatPointer((caps & WL_SEAT_CAPABILITY_POINTER) != 0);
+  static_cast<Display*>(data)->AddSeatKeyboard((caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0);
 }
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
@@ -79,11 +83,20 @@ void PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
 void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
   if (PointerListener* l = To(data)) l->PointerMotion(wl_fixed_to_double(x), wl_fixed_to_double(y));
 }
-void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+void PointerButton(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button,
                    std::uint32_t state) {
+  static_cast<Display*>(data)->SetLastButtonSerial(serial);
   if (PointerListener* l = To(data)) l->PointerButton(button, state == WL_POINTER_BUTTON_STATE_PRESSED);
 }
-void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void PointerAxis(void* data, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
+  // One notch is ten units of vertical scrolling on wheels.
+  constexpr double kUnitsPerNotch = 10;
+  if (axis != WL_POINTER_AXIS_VERTICAL_SCROLL) return;
+  const double v = wl_fixed_to_double(value);
+  if (PointerListener* l = To(data); l != nullptr && v != 0)
+    l->PointerWheel(v > 0 ? std::max(1, static_cast<int>(v / kUnitsPerNotch))
+                          : std::min(-1, static_cast<int>(v / kUnitsPerNotch)));
+}
 void PointerFrame(void* data, wl_pointer*) {
   if (PointerListener* l = To(data)) l->PointerFrame();
 }
@@ -100,6 +113,24 @@ void RelativeMotion(void* data, zwp_relative_pointer_v1*, std::uint32_t, std::ui
   if (PointerListener* l = To(data)) l->PointerMoved(wl_fixed_to_double(dx), wl_fixed_to_double(dy));
 }
 const zwp_relative_pointer_v1_listener kRelativeListener = {RelativeMotion};
+
+// ---- the keyboard: raw key codes only (no keymap is read), for the menu's few keys.
+void KeyboardKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { ::close(fd); }
+void KeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+void KeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void KeyboardKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+                 std::uint32_t state) {
+  if (PointerListener* l = To(data)) l->KeyboardKey(key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+}
+void KeyboardModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
+                       std::uint32_t, std::uint32_t) {}
+void KeyboardRepeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
+                                                KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
+
+// ---- xdg-shell answers the compositor's pings, or it counts the program as hung.
+void WmPing(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener kWmBaseListener = {WmPing};
 
 // ---- the registry
 void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -147,6 +178,8 @@ Display::~Display() {
   if (relativePointer_ != nullptr) zwp_relative_pointer_v1_destroy(relativePointer_);
   if (relativeManager_ != nullptr) zwp_relative_pointer_manager_v1_destroy(relativeManager_);
   if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
+  if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
+  if (wmBase_ != nullptr) xdg_wm_base_destroy(wmBase_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   if (outputOrder_ != nullptr) kde_output_order_v1_destroy(outputOrder_);
   if (xdgOutputManager_ != nullptr) zxdg_output_manager_v1_destroy(xdgOutputManager_);
@@ -174,6 +207,9 @@ void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* i
   } else if (is(zwlr_layer_shell_v1_interface) && layerShell_ == nullptr) {
     layerShellVersion_ = std::min(version, 4u);
     layerShell_ = Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (is(xdg_wm_base_interface) && wmBase_ == nullptr) {
+    wmBase_ = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 2);
+    xdg_wm_base_add_listener(wmBase_, &kWmBaseListener, this);
   } else if (is(zxdg_output_manager_v1_interface) && xdgOutputManager_ == nullptr) {
     xdgOutputManager_ = Bind<zxdg_output_manager_v1>(registry, name,
                                                      &zxdg_output_manager_v1_interface, version, 3);
@@ -226,6 +262,16 @@ void Display::AddSeatPointer(bool hasPointer) {
     relativePointer_ = nullptr;
     wl_pointer_destroy(pointer_);
     pointer_ = nullptr;
+  }
+}
+
+void Display::AddSeatKeyboard(bool hasKeyboard) {
+  if (hasKeyboard && keyboard_ == nullptr) {
+    keyboard_ = wl_seat_get_keyboard(seat_);
+    wl_keyboard_add_listener(keyboard_, &kKeyboardListener, this);
+  } else if (!hasKeyboard && keyboard_ != nullptr) {
+    wl_keyboard_destroy(keyboard_);
+    keyboard_ = nullptr;
   }
 }
 

@@ -18,6 +18,7 @@ struct zxdg_output_v1;
 struct kde_output_order_v1;
 struct zwp_relative_pointer_manager_v1;
 struct zwp_relative_pointer_v1;
+struct xdg_wm_base;
 
 namespace wisplet::platform::wayland {
 
@@ -35,6 +36,10 @@ class PointerListener {
   virtual void PointerMoved(double dx, double dy) = 0;
   // The events since the last frame belong together (seats of version 5 and later).
   virtual void PointerFrame() = 0;
+  // Wheel notches, positive downwards (the vertical axis only); a key of the seat's
+  // keyboard by its Linux input event code, while a surface of ours has the keyboard.
+  virtual void PointerWheel(int) {}
+  virtual void KeyboardKey(std::uint32_t, bool) {}
 };
 
 class Display;
@@ -67,7 +72,13 @@ class Display {
   wl_display* Raw() const { return display_; }
   wl_compositor* Compositor() const { return compositor_; }
   wl_shm* Shm() const { return shm_; }
+  wl_seat* Seat() const { return seat_; }
   zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
+  // xdg-shell, for the menu's popups; null where the compositor offers none.
+  xdg_wm_base* WmBase() const { return wmBase_; }
+  // The serial of the last pointer button event, which a popup's grab names.
+  std::uint32_t LastButtonSerial() const { return lastButtonSerial_; }
+  void SetLastButtonSerial(std::uint32_t serial) { lastButtonSerial_ = serial; }
   std::uint32_t LayerShellVersion() const { return layerShellVersion_; }
   std::uint32_t CompositorVersion() const { return compositorVersion_; }
   // Whether the compositor offers fractional scales (wp_fractional_scale_manager_v1).
@@ -93,6 +104,7 @@ class Display {
   void BindXdgOutput(Output& output);
   void MarkOutputsChanged() { outputsChanged_ = true; }
   void AddSeatPointer(bool hasPointer);
+  void AddSeatKeyboard(bool hasKeyboard);
   void AddRelativePointer();
   PointerListener* Pointer() const { return pointerListener_; }
   std::vector<std::string>& PendingOrder() { return pendingOrder_; }
@@ -107,6 +119,9 @@ class Display {
   wl_seat* seat_ = nullptr;
   std::uint32_t seatVersion_ = 0;
   wl_pointer* pointer_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  xdg_wm_base* wmBase_ = nullptr;
+  std::uint32_t lastButtonSerial_ = 0;
   zwp_relative_pointer_manager_v1* relativeManager_ = nullptr;
   zwp_relative_pointer_v1* relativePointer_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;

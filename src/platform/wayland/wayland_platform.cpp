@@ -1,5 +1,5 @@
 // The backend's connection, its loop and timers, the screen's metrics, the pictures and the
-// host services it passes on; the modal paths that wait for the Linux drawing module.
+// host services it passes on.
 #include "platform/wayland/wayland_platform.h"
 
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "assets/builtin_pictures.h"
+#include "platform/drawn/text.h"
 #include "platform/host/host.h"
 #include "platform/host/terminal.h"
 
@@ -182,44 +183,6 @@ void WaylandPlatform::EndProgram(int exitStatus) {
 }
 
 void WaylandPlatform::ReportProblem(const std::string& line) { host::Complain(line); }
-
-// ---- the menu, the message boxes and the version dialog: not yet on this backend
-
-std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>&) {
-  host::Complain("the menu is not available on the wayland backend yet");
-  return std::nullopt;
-}
-
-void WaylandPlatform::ShowMessage(const std::string& title, const std::string& text, MessageIcon) {
-  host::Complain(host::OneLine(title + ": " + text) +
-                 " (message boxes are not available on the wayland backend yet)");
-}
-
-namespace {
-
-// The version dialog's stand-in: its size is its client area's, and showing it only says that
-// it cannot be shown yet.
-class UnavailableDialog final : public Dialog {
- public:
-  explicit UnavailableDialog(const DialogModel& model)
-      : width_(static_cast<float>(model.clientWidth)), height_(static_cast<float>(model.clientHeight)) {}
-  float OuterWidth() override { return width_; }
-  float OuterHeight() override { return height_; }
-  void SetLeft(float) override {}
-  void SetTop(float) override {}
-  void ShowModal() override {
-    host::Complain("the version dialog is not available on the wayland backend yet");
-  }
-
- private:
-  float width_, height_;
-};
-
-}  // namespace
-
-std::unique_ptr<Dialog> WaylandPlatform::CreateDialog(const DialogModel& model) {
-  return std::make_unique<UnavailableDialog>(model);
-}
 
 // ---- pictures
 

@@ -1,7 +1,8 @@
 // The wayland backend: each character and the badge a layer surface on the primary output,
 // placed by its margins, showing premultiplied shared-memory buffers cut to the frame's shape
 // with the shape as its input region; a loop of its own over the compositor's socket and the
-// timers. The menu, the version dialog and the message boxes wait for the Linux drawing module.
+// timers. The menu is the drawing module's, in popups of the badge's layer surface; the version
+// dialog and the message boxes are its dialogs in layer surfaces the compositor centres.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,14 @@
 
 struct zwlr_layer_surface_v1;
 
+namespace wisplet::platform::drawn {
+class Text;
+}
+
 namespace wisplet::platform::wayland {
+
+class MenuPopups;
+class DrawnWindow;
 
 // The drawing scale: Scale= where the settings force one; else, where the compositor offers
 // fractional scales, the output's own (its mode's pixels over its logical size) rounded half
@@ -104,6 +112,12 @@ class WaylandPlatform final : public Platform, private PointerListener {
   bool Aside() const { return aside_; }
 
  private:
+  friend class MenuPopups;
+  friend class DrawnWindow;
+  // The menus' text, made at the first menu: 96 DPI times the drawing scale.
+  const drawn::Text& DrawnText();
+  std::unique_ptr<drawn::Text> text_;
+
   // The program's pixels are the compositor's logical pixels, at 96 DPI's twips.
   static constexpr float kTwipsPerPixel = 15;
 

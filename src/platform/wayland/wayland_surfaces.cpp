@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/region_data.h"
+#include "platform/wayland/wayland_keys.h"
 #include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_units.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -363,13 +364,8 @@ void WaylandPlatform::PointerButton(std::uint32_t button, bool pressed) {
   if (drag_) return;
   const WindowId window = ByNative(pointerSurface_);
   if (window == 0) return;
-  int which = 0;
-  switch (button) {
-    case BTN_LEFT: which = kButtonLeft; break;
-    case BTN_RIGHT: which = kButtonRight; break;
-    case BTN_MIDDLE: which = kButtonMiddle; break;
-    default: return;
-  }
+  const int which = ButtonOfCode(button);
+  if (which == 0) return;
   // Handled once the events of this dispatch are all in: a handler may run a loop of its own.
   presses_.push_back({window, which, pointerX_, pointerY_});
 }

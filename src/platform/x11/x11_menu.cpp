@@ -1,7 +1,6 @@
 // The popup menu: the drawing module's menu in override-redirect windows of the program's own
 // connection, with the pointer and keyboard grabbed while it is open and the program's timers
 // and characters running on behind it.
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,15 +15,6 @@
 
 namespace wisplet::platform::x11 {
 namespace {
-
-class MonotonicClock : public drawn::Clock {
- public:
-  std::int64_t NowMs() override {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-  }
-};
 
 template <typename Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
@@ -158,7 +148,7 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
   const int pointerX = pointer ? pointer->root_x : lastPress_.rootX;
   const int pointerY = pointer ? pointer->root_y : lastPress_.rootY;
 
-  MonotonicClock clock;
+  drawn::MonotonicClock clock;
   drawn::Menu menu(entries, text, clock, layout_.workArea, pointerX, pointerY);
   MenuWindows windows(*connection_, menu);
   windows.Apply();

@@ -1,8 +1,9 @@
 // The tests' pointer on a headless compositor, through its virtual pointer (wlroots) or its
 // fake input (KWin): runs the commands of its command line in order and exits 0 when all went
 // through.
-//   wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | right | wait MS)...
-// down and up are the left button's; right is a click of the right button.
+//   wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | right | key CODE | wait MS)...
+// down and up are the left button's; right is a click of the right button; key CODE a press
+// and release of a key by its Linux key code (KWin only).
 // WIDTH x HEIGHT is the layout the absolute places are given in.
 #include <linux/input-event-codes.h>
 #include <time.h>
@@ -24,13 +25,18 @@ zwlr_virtual_pointer_manager_v1* gManager = nullptr;
 org_kde_kwin_fake_input* gFakeInput = nullptr;
 wl_seat* gSeat = nullptr;
 
-void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+std::uint32_t gFakeInputVersion = 0;
+
+void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
   if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
     gManager = static_cast<zwlr_virtual_pointer_manager_v1*>(
         wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-  else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0)
+  else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0) {
+    // 4: keys as well.
+    gFakeInputVersion = version < 4 ? version : 4;
     gFakeInput = static_cast<org_kde_kwin_fake_input*>(
-        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3));
+        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, gFakeInputVersion));
+  }
   else if (std::strcmp(interface, wl_seat_interface.name) == 0 && gSeat == nullptr)
     gSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
 }
@@ -47,7 +53,7 @@ std::uint32_t NowMs() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | right | wait MS)...\n", stderr);
+    std::fputs("usage: wisplet-test-pointer WIDTH HEIGHT (move X Y | down | up | right | key CODE | wait MS)...\n", stderr);
     return 2;
   }
   const auto width = static_cast<std::uint32_t>(std::atoi(argv[1]));
@@ -97,6 +103,16 @@ int main(int argc, char** argv) {
           org_kde_kwin_fake_input_button(gFakeInput, button, state);
         }
       }
+    } else if (command == "key" && i + 1 < argc) {
+      // A key's press and release by its Linux key code: KWin's fake input only (sway's
+      // virtual keyboard wants a keymap of its own).
+      const auto code = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+      if (gFakeInput == nullptr || gFakeInputVersion < 4) {
+        std::fputs("wisplet-test-pointer: the compositor takes no keys from this tool\n", stderr);
+        return 3;
+      }
+      org_kde_kwin_fake_input_keyboard_key(gFakeInput, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+      org_kde_kwin_fake_input_keyboard_key(gFakeInput, code, WL_KEYBOARD_KEY_STATE_RELEASED);
     } else if (command == "wait" && i + 1 < argc) {
       usleep(static_cast<useconds_t>(std::atoi(argv[++i])) * 1000);
       continue;
