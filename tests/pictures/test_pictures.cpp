@@ -2,6 +2,8 @@
 // images and GIF streams of uncompressed LZW codes, and the table built with them.
 #include "tests/pictures/test_pictures.h"
 
+#include <sstream>
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -444,6 +446,14 @@ std::vector<TestPicture> TestPictureTable() {
   out.push_back({"text.bmp", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}});
   out.push_back({"empty.gif", {}});
   return out;
+}
+
+std::string DescribeDecoding(int status, int width, int height,
+                             const std::vector<std::uint32_t>& rgb) {
+  std::ostringstream out;
+  out << status << " " << width << "x" << height << std::hex;
+  for (std::uint32_t c : rgb) out << " " << c;
+  return out.str();
 }
 
 }  // namespace wisplet::testpictures

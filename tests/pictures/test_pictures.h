@@ -16,4 +16,9 @@ struct TestPicture {
 
 std::vector<TestPicture> TestPictureTable();
 
+// A decoding's status, size and every pixel in one line, so that two decoders' results compare
+// as text and a difference shows where it is.
+std::string DescribeDecoding(int status, int width, int height,
+                             const std::vector<std::uint32_t>& rgb);
+
 }  // namespace wisplet::testpictures

@@ -18,10 +18,7 @@ namespace {
 
 std::string Describe(platform::DecodeStatus status, int width, int height,
                      const std::vector<std::uint32_t>& rgb) {
-  std::ostringstream out;
-  out << static_cast<int>(status) << " " << width << "x" << height << std::hex;
-  for (std::uint32_t c : rgb) out << " " << c;
-  return out.str();
+  return testpictures::DescribeDecoding(static_cast<int>(status), width, height, rgb);
 }
 
 TEST(PixbufDecoder, TheBackendHandsOnTheDecodersPicturesForEveryTestPicture) {

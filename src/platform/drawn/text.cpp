@@ -36,13 +36,13 @@ constexpr const char* kSample = "設定出現数位置動き速度お気に入�
 FontSpec MenuFont() { return {"sans-serif", 9, false}; }
 
 FontSpec DialogFont(const platform::DialogFont& font) {
-  FontSpec spec{font.face, font.points > 0 ? font.points : 9, font.bold};
+  FontSpec chosen{font.face, font.points > 0 ? font.points : 9, font.bold};
   for (const WindowsFace& f : kWindowsFaces) {
-    if (font.face == f.face) spec.families = f.substitutes;
+    if (font.face == f.face) chosen.families = f.substitutes;
   }
-  if (spec.families.empty() || spec.families.find(',') == std::string::npos)
-    spec.families += spec.families.empty() ? "sans-serif" : ",sans-serif";
-  return spec;
+  if (chosen.families.empty() || chosen.families.find(',') == std::string::npos)
+    chosen.families += chosen.families.empty() ? "sans-serif" : ",sans-serif";
+  return chosen;
 }
 
 Text::Text(double dpi)
