@@ -21,8 +21,13 @@ namespace wisplet::platform::wayland {
 int ChooseWaylandScale(const DesktopSettings& settings, bool fractional, std::int32_t modeWidth,
                        std::int32_t logicalWidth, std::int32_t integerScale) {
   double scale = std::max(1, integerScale);
-  if (fractional && modeWidth > 0 && logicalWidth > 0)
-    scale = static_cast<double>(modeWidth) / logicalWidth;
+  if (fractional && modeWidth > 0 && logicalWidth > 0) {
+    // The logical size is the mode over the scale rounded to a whole pixel (1366 at 150 % is
+    // 911 wide, 1.4995): the ratio is brought back to the steps of 1/120 that fractional
+    // scales come in.
+    constexpr double kSteps = 120;
+    scale = std::round(static_cast<double>(modeWidth) / logicalWidth * kSteps) / kSteps;
+  }
   // The X11 rule rounds DPI / 96 the same way: 96 DPI per unit of scale.
   return ChooseDrawingScale(settings, scale * 96.0);
 }
