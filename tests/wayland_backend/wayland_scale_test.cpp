@@ -70,6 +70,17 @@ int OffBlockPixels(const Screen& s, const Box& core, int scale) {
   return off;
 }
 
+// How many 2 x 2 blocks from the box's corner hold more than one colour.
+int MixedBlocks(const Screen& s, const Box& box) {
+  int mixed = 0;
+  for (int y = box.top; y + 1 < box.bottom; y += 2)
+    for (int x = box.left; x + 1 < box.right; x += 2) {
+      const std::uint32_t c = s.At(x, y);
+      if (s.At(x + 1, y) != c || s.At(x, y + 1) != c || s.At(x + 1, y + 1) != c) ++mixed;
+    }
+  return mixed;
+}
+
 std::string Name(CompositorKind kind) { return kind == CompositorKind::Kwin ? "Kwin" : "Sway"; }
 
 class ScaledOutputTest : public ::testing::Test {
@@ -252,14 +263,46 @@ TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtIt
   // one-pixel strokes would blend into their surroundings and leave few pixels as dark as the
   // text's own colour, where a sharp drawing at twice the size has about four times as many.
   EXPECT_GT(DarkPixels(*menu192, pane), 3 * DarkPixels(*menu96, pane96));
-  int mixed = 0;
-  for (int y = pane.top; y + 1 < pane.bottom; y += 2)
-    for (int x = pane.left; x + 1 < pane.right; x += 2) {
-      const std::uint32_t c = menu192->At(x, y);
-      if (menu192->At(x + 1, y) != c || menu192->At(x, y + 1) != c || menu192->At(x + 1, y + 1) != c) ++mixed;
-    }
-  EXPECT_GT(mixed, 100) << pane;
+  EXPECT_GT(MixedBlocks(*menu192, pane), 100) << pane;
   EXPECT_EQ(Log(), "");
+}
+
+// The message box a start without frame images shows: at 200 % twice the output's pixels of
+// its 100 % self, and its text drawn at 192 DPI, told from the 96-DPI box doubled as the menu's
+// is.
+TEST_P(WaylandScaleChangeTest, TheMessageBoxIsDrawnAtTheOutputsScale) {
+  std::optional<Box> boxes[2];
+  int dark[2] = {0, 0}, mixed = 0;
+  for (const int scale : {1, 2}) {
+    const std::unique_ptr<Session> session = Session::Make(GetParam(), scale);
+    ASSERT_TRUE(session->Ok()) << session->Failure();
+    folder_.AddFolder("Solo");
+    const fs::path copy = folder_.Path() / "wisplet-wayland";
+    fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    session->GiveToUser(folder_.Path());
+    program_ = session->Start({copy.string()}, folder_.LogPath().string());
+    const std::uint32_t desktop = session->DesktopColour();
+    std::optional<Box>& box = boxes[scale - 1];
+    for (int i = 0; i < 200; ++i) {
+      if (const std::optional<Screen> s = session->Screenshot()) {
+        box = BoxOf(*s, [desktop](std::uint32_t c) { return c != desktop; }, 80);
+        if (box && DarkPixels(*s, *box) > 0) {
+          dark[scale - 1] = DarkPixels(*s, *box);
+          mixed = MixedBlocks(*s, *box);
+          break;
+        }
+        box.reset();
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(box) << Log();
+    testsupport::Stop(program_);
+    program_ = -1;
+  }
+  EXPECT_NEAR(boxes[1]->Width(), 2 * boxes[0]->Width(), boxes[0]->Width() / 10) << *boxes[0] << " " << *boxes[1];
+  EXPECT_NEAR(boxes[1]->Height(), 2 * boxes[0]->Height(), boxes[0]->Height() / 10) << *boxes[0] << " " << *boxes[1];
+  EXPECT_GT(dark[1], 3 * dark[0]);
+  EXPECT_GT(mixed, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandScaleChangeTest,
