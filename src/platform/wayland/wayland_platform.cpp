@@ -56,6 +56,7 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
 
 WaylandPlatform::~WaylandPlatform() {
   if (dragSync_ != nullptr) wl_callback_destroy(dragSync_);
+  DropAreaProbe();
   for (auto& [id, w] : windows_) DropSurface(w);
   windows_.clear();
   parsedRecords_.clear();
@@ -77,11 +78,20 @@ const Output* WaylandPlatform::Primary() const {
 
 void WaylandPlatform::RefreshLayout() {
   const MonitorLayout before = layout_;
-  layout_ = ChooseLayout(display_->Report());
+  DesktopReport report = display_->Report();
+  ApplyWorkArea(report);
+  layout_ = ChooseLayout(report);
   const Output* primary = display_->OutputAt(layout_.primary);
   const std::uint32_t name = primary == nullptr ? 0 : primary->name;
   const bool newPrimary = name != primaryName_;
   primaryName_ = name;
+  // The work area is measured on the primary: a new one has its own, the full output until
+  // its probe is told.
+  if (newPrimary || area_.output != primaryName_) {
+    DropAreaProbe();
+    layout_ = ChooseLayout(display_->Report());
+  }
+  MakeAreaProbe();
   // The windows keep their places on the desktop; what stood on an output that went away is
   // brought just inside the primary.
   for (auto& [id, w] : windows_) {
@@ -93,6 +103,7 @@ void WaylandPlatform::RefreshLayout() {
     // A layer surface belongs to one output: on a new primary it is made afresh (and one
     // that waited for an output at all is made now).
     if (newPrimary || w.surface == nullptr) {
+      if (w.surface != nullptr) frontCharacter_ = 0;
       DropSurface(w);
       if (w.shown) MakeSurface(id, w);
     }
@@ -205,8 +216,7 @@ float WaylandPlatform::ScreenWidth() { return static_cast<float>(layout_.primary
 float WaylandPlatform::ScreenHeight() { return static_cast<float>(layout_.primary.height * kTwipsPerPixel); }
 
 int WaylandPlatform::GetSystemMetrics(int index) {
-  // The floor line: a layer surface learns no panel's place, so the usable area is taken as the
-  // whole primary output for now.
+  // The floor line: the height of the primary's work area, counted from its top.
   if (index == SM_CYFULLSCREEN) return layout_.FloorHeight();
   return 0;
 }

@@ -104,10 +104,12 @@ class WaylandPlatform final : public Platform, private PointerListener {
   const MonitorLayout& Layout() const { return layout_; }
 
   // The layer surface's listeners reach the backend through these.
-  void Configured(WindowId window, std::uint32_t serial);
-  void Closed(WindowId window);
+  void Configured(WindowId window, zwlr_layer_surface_v1* layer, std::uint32_t serial);
+  void Closed(WindowId window, zwlr_layer_surface_v1* layer);
   void SyncDone();
   void FrameDone(WindowId window);
+  void AreaConfigured(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
+  void AreaClosed();
   // Whether the characters stand still for a full-screen window that covers them.
   bool Aside() const { return aside_; }
 
@@ -140,6 +142,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
     // answers it, and when it was asked.
     wl_callback* frame = nullptr;
     std::int64_t frameAskedNs = 0;
+    // The surface a raise replaced, shown until the new one shows its first buffer, so that
+    // the character never blinks.
+    wl_surface* oldSurface = nullptr;
+    zwlr_layer_surface_v1* oldLayer = nullptr;
   };
   struct Press {
     WindowId window = 0;
@@ -174,6 +180,11 @@ class WaylandPlatform final : public Platform, private PointerListener {
   WindowId ByNative(wl_surface* surface) const;
   void MakeSurface(WindowId id, Window& w);
   void DropSurface(Window& w);
+  void DropOldSurface(Window& w);
+  // Brings a pressed character in front of the others, as far as the layer shell lets a
+  // client: it leaves the order within a layer to the compositor, and sway and KWin stack a
+  // newly made surface above the others of its layer, so the pressed one is made afresh.
+  void BringToFront(WindowId id);
   void Touch(Window& w) { w.dirty = true; }
   // Sends every changed window to the compositor, then flushes the connection.
   void Flush();
@@ -182,6 +193,19 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void DeliverPresses();
   [[noreturn]] static void Lost();
   void RefreshLayout();
+  // The work area's probe: a layer surface on the primary anchored to all four edges with
+  // exclusive zone 0, never mapped, whose configures tell the size the panels leave (and
+  // come again as panels come and go).
+  struct AreaProbe {
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    std::uint32_t output = 0;            // the registry name of the output it measures
+    std::int32_t width = 0, height = 0;  // 0: not told yet
+  };
+  void MakeAreaProbe();
+  void DropAreaProbe();
+  // The measured output's work area in the report, once the probe has been told its size.
+  void ApplyWorkArea(DesktopReport& report) const;
   // A full-screen window covers the characters' layer on sway and KWin, and both stop
   // answering the frame callbacks of what it covers: while every character wholly on the
   // primary has waited long for its answer, the program's timers hold (no CPU), and the first
@@ -210,6 +234,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // The primary output by its registry name: an output object goes with its global, perhaps
   // in the middle of a dispatch that still speaks of it.
   std::uint32_t primaryName_ = 0;
+  AreaProbe area_;
   const Output* Primary() const;
   EventSink* sink_ = nullptr;
   std::unordered_map<WindowId, Window> windows_;
@@ -228,6 +253,8 @@ class WaylandPlatform final : public Platform, private PointerListener {
   double pointerX_ = 0, pointerY_ = 0;
   bool leftHeld_ = false;
   std::deque<Press> presses_;
+  // The character last brought in front, which a press again leaves where it is.
+  WindowId frontCharacter_ = 0;
   Press lastPress_;  // the press being handled, where a drag takes its anchor
   std::optional<Drag> drag_;
   wl_callback* dragSync_ = nullptr;

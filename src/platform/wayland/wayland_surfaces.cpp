@@ -20,14 +20,19 @@ struct SurfaceData {
   WindowId window;
 };
 
-void LayerConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t,
+void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t,
                     std::uint32_t) {
   auto* d = static_cast<SurfaceData*>(data);
-  d->platform->Configured(d->window, serial);
+  d->platform->Configured(d->window, layer, serial);
 }
-void LayerClosed(void* data, zwlr_layer_surface_v1*) {
+void LayerClosed(void* data, zwlr_layer_surface_v1* layer) {
   auto* d = static_cast<SurfaceData*>(data);
-  d->platform->Closed(d->window);
+  d->platform->Closed(d->window, layer);
+}
+
+void DestroyLayer(zwlr_layer_surface_v1* layer) {
+  delete static_cast<SurfaceData*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(layer)));
+  zwlr_layer_surface_v1_destroy(layer);
 }
 const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
 
@@ -63,6 +68,7 @@ void WaylandPlatform::DestroyWindow(WindowId window) {
   if (w == nullptr) return;
   DropSurface(*w);
   windows_.erase(window);
+  if (frontCharacter_ == window) frontCharacter_ = 0;
   if (drag_ && drag_->window == window) drag_->done = true;
 }
 
@@ -98,10 +104,8 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
 
 void WaylandPlatform::DropSurface(Window& w) {
   DropFrame(w);
-  if (w.layer != nullptr) {
-    delete static_cast<SurfaceData*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(w.layer)));
-    zwlr_layer_surface_v1_destroy(w.layer);
-  }
+  DropOldSurface(w);
+  if (w.layer != nullptr) DestroyLayer(w.layer);
   if (w.surface != nullptr) {
     if (pointerSurface_ == w.surface) pointerSurface_ = nullptr;
     wl_surface_destroy(w.surface);
@@ -111,20 +115,58 @@ void WaylandPlatform::DropSurface(Window& w) {
   w.configured = false;
 }
 
-void WaylandPlatform::Configured(WindowId window, std::uint32_t serial) {
+void WaylandPlatform::DropOldSurface(Window& w) {
+  if (w.oldLayer != nullptr) DestroyLayer(w.oldLayer);
+  if (w.oldSurface != nullptr) {
+    if (pointerSurface_ == w.oldSurface) pointerSurface_ = nullptr;
+    wl_surface_destroy(w.oldSurface);
+  }
+  w.oldLayer = nullptr;
+  w.oldSurface = nullptr;
+}
+
+void WaylandPlatform::Configured(WindowId window, zwlr_layer_surface_v1* layer, std::uint32_t serial) {
   Window* w = Find(window);
-  if (w == nullptr || w->layer == nullptr) return;
-  zwlr_layer_surface_v1_ack_configure(w->layer, serial);
+  if (w == nullptr || layer == nullptr) return;
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  if (layer != w->layer) return;  // the surface a raise replaced, still shown
   w->configured = true;
   Touch(*w);
 }
 
-void WaylandPlatform::Closed(WindowId window) {
-  // The compositor took the surface away (its output went): a new one on the primary.
+void WaylandPlatform::Closed(WindowId window, zwlr_layer_surface_v1* layer) {
   Window* w = Find(window);
   if (w == nullptr) return;
+  if (layer == w->oldLayer) {
+    DropOldSurface(*w);
+    return;
+  }
+  if (layer != w->layer) return;
+  // The compositor took the surface away (its output went): a new one on the primary.
   DropSurface(*w);
   if (w->shown) MakeSurface(window, *w);
+}
+
+void WaylandPlatform::BringToFront(WindowId id) {
+  Window* w = Find(id);
+  if (w == nullptr || w->kind != WindowKind::Character || w->surface == nullptr || !w->configured) return;
+  // Alone in its layer, or in front already: nothing to do.
+  const WindowId top = frontCharacter_;
+  frontCharacter_ = id;
+  if (top == id) return;
+  const bool others = std::any_of(windows_.begin(), windows_.end(), [id](const auto& entry) {
+    return entry.first != id && entry.second.kind == WindowKind::Character && entry.second.surface != nullptr;
+  });
+  if (!others) return;
+  DropOldSurface(*w);
+  DropFrame(*w);
+  w->oldSurface = w->surface;
+  w->oldLayer = w->layer;
+  w->surface = nullptr;
+  w->layer = nullptr;
+  w->configured = false;
+  MakeSurface(id, *w);
+  Touch(*w);
 }
 
 void WaylandPlatform::Flush() {
@@ -190,6 +232,8 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   if (!changed || w.sentBuffer == nullptr) return;
   AskFrame(id, w);
   wl_surface_commit(w.surface);
+  // The new surface of a raise shows from this commit on; the old one goes in the same breath.
+  if (w.oldSurface != nullptr) DropOldSurface(w);
   if (dragged && moved) {
     drag_->syncPending = true;
     drag_->syncX = w.x;
@@ -379,6 +423,9 @@ void WaylandPlatform::DeliverPresses() {
     // Keyboard modifiers come only to surfaces that take the keyboard; these take none.
     sink_->OnMouseDown(p.window, p.button, 0, static_cast<float>(std::floor(p.x) * kTwipsPerPixel),
                        static_cast<float>(std::floor(p.y) * kTwipsPerPixel));
+    // A pressed character comes in front of the others once the press is handled: a surface
+    // made afresh while the button holds the pointer on the old one would end the drag.
+    BringToFront(p.window);
   }
 }
 
