@@ -18,8 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// One opaque 32 x 32 frame, its left half of one colour and its right half of another, so that
-// where two characters overlap half on half the colour tells which is in front.
+// One frame whose 32 x 32 shape has its left half of one colour and its right half of
+// another, so that where two characters overlap half on half the colour tells which is in
+// front.
 constexpr std::uint32_t kLeftColour = 0xC83232, kRightColour = 0x3232C8;
 constexpr std::uint32_t kPanelColour = 0x404040;
 constexpr int kSide = 32;
@@ -91,9 +92,11 @@ class WaylandAreaTest : public ::testing::Test {
 
   void MakeFolder(const std::string& count, const std::string& mode) {
     e2e::FramePicture frame;
-    frame.width = frame.height = kSide;
+    // A row of the key colour above the halves: the top-left pixel names the key.
+    frame.width = kSide;
+    frame.height = kSide + 1;
     frame.key = 0xFF00FF;
-    frame.parts = {{{0, 0, kSide / 2, kSide}, kLeftColour}, {{kSide / 2, 0, kSide / 2, kSide}, kRightColour}};
+    frame.parts = {{{0, 1, kSide / 2, kSide}, kLeftColour}, {{kSide / 2, 1, kSide / 2, kSide}, kRightColour}};
     folder_.AddCharacter("Halves", {{"1.bmp", e2e::PictureFormat::Bmp, frame}});
     folder_.WriteSettings("Halves/WISPLET.ini", {{"Char", "Count", count}, {"Move", "Mode", mode}});
   }
@@ -145,7 +148,7 @@ class WaylandAreaTest : public ::testing::Test {
 
 // The floor line lies at the work area's height from the screen's top, as the system metrics
 // put it on Windows and X11: the output's height less what the panels reserve, wherever they
-// are. The character spawns with its bottom at 432, below each floor here, so its first step
+// are. The character spawns with its bottom at 433, below each floor here, so its first step
 // puts it on the floor and it jumps from there.
 struct FloorCase {
   const char* name;
@@ -209,25 +212,28 @@ TEST_F(WaylandAreaTest, CharactersComeOntoTheNewPrimaryWhenOutputsComeAndGo) {
   ASSERT_TRUE(session.Run({"swaymsg", "create_output"}));
   ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-2", "resolution", "1280x800", "position", "1280", "0"}));
   // A second output right of the first: the first stays the primary, the character in its middle.
-  const Box middle{kOutputWidth / 2, kOutputHeight / 2, kOutputWidth / 2 + kSide, kOutputHeight / 2 + kSide};
+  constexpr int kTop = kOutputHeight / 2 + 1;  // the shape's first row
+  const Box middle{kOutputWidth / 2, kTop, kOutputWidth / 2 + kSide, kTop + kSide};
   EXPECT_TRUE(WaitFor([&](const Screen& s) { return s.width == 2 * kOutputWidth && CharactersBox(s) == middle; }));
   // The first goes: the second is the primary, and the character, stranded, comes just inside
   // its nearest edge, the badge to its corner.
   ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "disable"}));
-  const Box stranded{0, kOutputHeight / 2, kSide, kOutputHeight / 2 + kSide};
+  const Box stranded{0, kTop, kSide, kTop + kSide};
   std::optional<Screen> last;
   EXPECT_TRUE(WaitFor([&](const Screen& s) {
     last = s;
     return s.width == kOutputWidth && CharactersBox(s) == stranded && s.At(7, 7) != 0x3A6EA5;
   })) << (last ? ::testing::PrintToString(CharactersBox(*last)) : "") << Log();
+  if (last) KeepShot(*last, "outputs-first-gone");
   // The first comes back at the desktop's top-left corner, the primary again: the character,
   // on the second, can only be shown inside the primary and comes just inside its right edge.
   ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "enable"}));
-  const Box back{kOutputWidth - kSide, kOutputHeight / 2, kOutputWidth, kOutputHeight / 2 + kSide};
+  const Box back{kOutputWidth - kSide, kTop, kOutputWidth, kTop + kSide};
   EXPECT_TRUE(WaitFor([&](const Screen& s) {
     last = s;
     return s.width == 2 * kOutputWidth && CharactersBox(s) == back;
   })) << (last ? ::testing::PrintToString(CharactersBox(*last)) : "") << Log();
+  if (last) KeepShot(*last, "outputs-first-back");
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
   EXPECT_EQ(Log(), "");
 }
@@ -240,22 +246,26 @@ TEST_P(WaylandRaiseTest, APressedCharacterComesInFrontOfTheOthers) {
   MakeSession(GetParam());
   MakeFolder("3", "静止");
   ASSERT_TRUE(StartProgram()) << Log();
-  // Two whole characters, wherever the spawner put them.
-  std::vector<std::pair<int, int>> found;
-  ASSERT_TRUE(WaitFor([&](const Screen& s) { return (found = WholeCharacters(s)).size() >= 2; }));
-  const auto drag = [&](std::pair<int, int> from, int toX, int toY) {
-    // Pressed 4 pixels in from the top-left corner, on the left half.
-    std::vector<std::string> steps = {"move", std::to_string(from.first + 4), std::to_string(from.second + 4), "down"};
+  // The three stand on one another in the middle of the screen.
+  const std::pair<int, int> middle{kOutputWidth / 2, kOutputHeight / 2 + 1};
+  ASSERT_TRUE(WaitFor([&](const Screen& s) {
+    const auto found = WholeCharacters(s);
+    return std::find(found.begin(), found.end(), middle) != found.end();
+  }));
+  const auto drag = [&](int toX, int toY) {
+    // Pressed 4 pixels in from the shape's top-left corner, on the left half.
+    const auto [fromX, fromY] = middle;
+    std::vector<std::string> steps = {"move", std::to_string(fromX + 4), std::to_string(fromY + 4), "down"};
     for (int step = 1; step <= 8; ++step)
-      steps.insert(steps.end(), {"wait", "30", "move", std::to_string(from.first + 4 + (toX - from.first) * step / 8),
-                                 std::to_string(from.second + 4 + (toY - from.second) * step / 8)});
+      steps.insert(steps.end(), {"wait", "30", "move", std::to_string(fromX + 4 + (toX - fromX) * step / 8),
+                                 std::to_string(fromY + 4 + (toY - fromY) * step / 8)});
     steps.insert(steps.end(), {"wait", "100", "up"});
     return session_->Pointer(steps);
   };
-  // A to (100, 100), away from where characters spawn; B half over it, from the right.
+  // A, from the top of the pile, to (100, 100); B, the next, half over it from the right.
   constexpr int kAX = 100, kAY = 100, kBX = kAX + kSide / 2;
-  ASSERT_TRUE(drag(found[0], kAX, kAY));
-  ASSERT_TRUE(drag(found[1], kBX, kAY));
+  ASSERT_TRUE(drag(kAX, kAY));
+  ASSERT_TRUE(drag(kBX, kAY));
   // Where they overlap: A's right half under B's left half.
   const int overlapX = kBX + 4, overlapY = kAY + kSide / 2;
   std::optional<Screen> last;

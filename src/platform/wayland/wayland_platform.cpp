@@ -103,7 +103,6 @@ void WaylandPlatform::RefreshLayout() {
     // A layer surface belongs to one output: on a new primary it is made afresh (and one
     // that waited for an output at all is made now).
     if (newPrimary || w.surface == nullptr) {
-      if (w.surface != nullptr) frontCharacter_ = 0;
       DropSurface(w);
       if (w.shown) MakeSurface(id, w);
     }

@@ -182,9 +182,12 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void DropSurface(Window& w);
   void DropOldSurface(Window& w);
   // Brings a pressed character in front of the others, as far as the layer shell lets a
-  // client: it leaves the order within a layer to the compositor, and sway and KWin stack a
-  // newly made surface above the others of its layer, so the pressed one is made afresh.
+  // client: it leaves the order within a layer to the compositor, which stacks a newly made
+  // surface above the others of its layer (KWin) or below them (sway 1.7). So the pressed one
+  // is made afresh, or else every other one, from the front backwards.
   void BringToFront(WindowId id);
+  // A character's surface made afresh takes its new place in stack_.
+  void Restack(WindowId id);
   void Touch(Window& w) { w.dirty = true; }
   // Sends every changed window to the compositor, then flushes the connection.
   void Flush();
@@ -253,8 +256,8 @@ class WaylandPlatform final : public Platform, private PointerListener {
   double pointerX_ = 0, pointerY_ = 0;
   bool leftHeld_ = false;
   std::deque<Press> presses_;
-  // The character last brought in front, which a press again leaves where it is.
-  WindowId frontCharacter_ = 0;
+  // The characters' surfaces from back to front, as the compositor stacks them.
+  std::vector<WindowId> stack_;
   Press lastPress_;  // the press being handled, where a drag takes its anchor
   std::optional<Drag> drag_;
   wl_callback* dragSync_ = nullptr;

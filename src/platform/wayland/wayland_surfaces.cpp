@@ -68,7 +68,7 @@ void WaylandPlatform::DestroyWindow(WindowId window) {
   if (w == nullptr) return;
   DropSurface(*w);
   windows_.erase(window);
-  if (frontCharacter_ == window) frontCharacter_ = 0;
+  std::erase(stack_, window);
   if (drag_ && drag_->window == window) drag_->done = true;
 }
 
@@ -83,6 +83,7 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
     layer = settings_.showOverFullScreen ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
   w.layer = zwlr_layer_shell_v1_get_layer_surface(display_->LayerShell(), w.surface,
                                                   primary->output, layer, "wisplet");
+  if (w.kind == WindowKind::Character) Restack(id);
   // The listener's data lives with the layer surface (DropSurface frees it).
   zwlr_layer_surface_v1_add_listener(w.layer, &kLayerListener, new SurfaceData{this, id});
   zwlr_layer_surface_v1_set_anchor(w.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
@@ -147,26 +148,40 @@ void WaylandPlatform::Closed(WindowId window, zwlr_layer_surface_v1* layer) {
   if (w->shown) MakeSurface(window, *w);
 }
 
+void WaylandPlatform::Restack(WindowId id) {
+  std::erase(stack_, id);
+  if (display_->NewLayerSurfacesBelow())
+    stack_.insert(stack_.begin(), id);
+  else
+    stack_.push_back(id);
+}
+
 void WaylandPlatform::BringToFront(WindowId id) {
-  Window* w = Find(id);
-  if (w == nullptr || w->kind != WindowKind::Character || w->surface == nullptr || !w->configured) return;
-  // Alone in its layer, or in front already: nothing to do.
-  const WindowId top = frontCharacter_;
-  frontCharacter_ = id;
-  if (top == id) return;
-  const bool others = std::any_of(windows_.begin(), windows_.end(), [id](const auto& entry) {
-    return entry.first != id && entry.second.kind == WindowKind::Character && entry.second.surface != nullptr;
-  });
-  if (!others) return;
-  DropOldSurface(*w);
-  DropFrame(*w);
-  w->oldSurface = w->surface;
-  w->oldLayer = w->layer;
-  w->surface = nullptr;
-  w->layer = nullptr;
-  w->configured = false;
-  MakeSurface(id, *w);
-  Touch(*w);
+  Window* pressed = Find(id);
+  if (pressed == nullptr || pressed->kind != WindowKind::Character || stack_.empty() || stack_.back() == id)
+    return;
+  // Made afresh, a surface goes up (or down) at once; the old one stays until the new one
+  // shows, so that nothing blinks.
+  const auto remake = [this](WindowId which) {
+    Window* w = Find(which);
+    if (w == nullptr || w->surface == nullptr || !w->configured) return;
+    DropOldSurface(*w);
+    DropFrame(*w);
+    w->oldSurface = w->surface;
+    w->oldLayer = w->layer;
+    w->surface = nullptr;
+    w->layer = nullptr;
+    w->configured = false;
+    MakeSurface(which, *w);
+    Touch(*w);
+  };
+  if (!display_->NewLayerSurfacesBelow()) {
+    remake(id);
+    return;
+  }
+  const std::vector<WindowId> frontToBack(stack_.rbegin(), stack_.rend());
+  for (const WindowId other : frontToBack)
+    if (other != id) remake(other);
 }
 
 void WaylandPlatform::Flush() {
