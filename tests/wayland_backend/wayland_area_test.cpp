@@ -202,38 +202,55 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WaylandFloorTest,
                            return CompositorName(std::get<0>(info.param)) + std::get<1>(info.param).name;
                          });
 
-// ---- outputs that come and go (sway: headless outputs made and disabled through its IPC)
+// ---- outputs that come and go (sway: a headless output made and moved through its IPC; sway
+// 1.7 cannot disable a headless output, so one that goes is one moved away)
 
-TEST_F(WaylandAreaTest, CharactersComeOntoTheNewPrimaryWhenOutputsComeAndGo) {
+TEST_F(WaylandAreaTest, CharactersFollowThePrimaryAsOutputsComeAndMove) {
   MakeSession(CompositorKind::Sway);
   MakeFolder("1", "静止");
   ASSERT_TRUE(StartProgram()) << Log();
   const Session& session = *session_;
-  ASSERT_TRUE(session.Run({"swaymsg", "create_output"}));
-  ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-2", "resolution", "1280x800", "position", "1280", "0"}));
-  // A second output right of the first: the first stays the primary, the character in its middle.
+  const auto output = [&](const std::string& name, int x) {
+    return session.Run({"swaymsg", "output", name, "resolution", "1280x800", "position", std::to_string(x), "0"});
+  };
+  constexpr std::uint32_t kFirstBackground = 0x3A6EA5;
   constexpr int kTop = kOutputHeight / 2 + 1;  // the shape's first row
   const Box middle{kOutputWidth / 2, kTop, kOutputWidth / 2 + kSide, kTop + kSide};
-  EXPECT_TRUE(WaitFor([&](const Screen& s) { return s.width == 2 * kOutputWidth && CharactersBox(s) == middle; }));
-  // The first goes: the second is the primary, and the character, stranded, comes just inside
-  // its nearest edge, the badge to its corner.
-  ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "disable"}));
-  const Box stranded{0, kTop, kSide, kTop + kSide};
   std::optional<Screen> last;
-  EXPECT_TRUE(WaitFor([&](const Screen& s) {
+  const auto shows = [&](int width, const Box& box, const std::string& shot) {
+    const bool ok = WaitFor([&](const Screen& s) {
+      last = s;
+      // The badge in the primary's corner, as the screenshot starts at the desktop's.
+      return s.width == width && CharactersBox(s) == box && s.At(7, 7) != s.At(30, 30);
+    });
+    if (last) KeepShot(*last, shot);
+    return ok;
+  };
+  // A second output right of the first: the first stays the primary, the character in its
+  // middle.
+  ASSERT_TRUE(session.Run({"swaymsg", "create_output"}));
+  ASSERT_TRUE(output("HEADLESS-2", kOutputWidth));
+  EXPECT_TRUE(shows(2 * kOutputWidth, middle, "outputs-second-added"))
+      << (last ? ::testing::PrintToString(CharactersBox(*last)) : "") << Log();
+  // The two change places: the second, now at the desktop's top-left corner, is the primary,
+  // and the character's surface is made afresh on it, inside it (in its middle, where the
+  // character's place on the desktop now is, or at its right edge, where sway moved the first
+  // away before the second came to the corner).
+  ASSERT_TRUE(session.Run({"swaymsg", "output HEADLESS-1 position 1280 0, output HEADLESS-2 position 0 0"}));
+  const auto onSecond = [&](const Screen& s) {
     last = s;
-    return s.width == kOutputWidth && CharactersBox(s) == stranded && s.At(7, 7) != 0x3A6EA5;
-  })) << (last ? ::testing::PrintToString(CharactersBox(*last)) : "") << Log();
-  if (last) KeepShot(*last, "outputs-first-gone");
-  // The first comes back at the desktop's top-left corner, the primary again: the character,
-  // on the second, can only be shown inside the primary and comes just inside its right edge.
-  ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "enable"}));
-  const Box back{kOutputWidth - kSide, kTop, kOutputWidth, kTop + kSide};
-  EXPECT_TRUE(WaitFor([&](const Screen& s) {
-    last = s;
-    return s.width == 2 * kOutputWidth && CharactersBox(s) == back;
-  })) << (last ? ::testing::PrintToString(CharactersBox(*last)) : "") << Log();
-  if (last) KeepShot(*last, "outputs-first-back");
+    const std::optional<Box> box = CharactersBox(s);
+    return s.width == 2 * kOutputWidth && s.At(kOutputWidth + 300, 300) == kFirstBackground && box &&
+           box->right <= kOutputWidth && box->right - box->left == kSide && box->top == kTop &&
+           s.At(7, 7) != s.At(30, 30);
+  };
+  EXPECT_TRUE(WaitFor(onSecond)) << (last ? ::testing::PrintToString(CharactersBox(*last)) : "") << Log();
+  if (last) KeepShot(*last, "outputs-swapped");
+  // The second goes away to the right of the first, which is the primary again: the
+  // character, stranded where it went, comes just inside the first's nearest edge, the left.
+  ASSERT_TRUE(output("HEADLESS-2", 3 * kOutputWidth));
+  EXPECT_TRUE(shows(3 * kOutputWidth, (Box{0, kTop, kSide, kTop + kSide}), "outputs-second-gone"))
+      << (last ? ::testing::PrintToString(CharactersBox(*last)) : "") << Log();
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
   EXPECT_EQ(Log(), "");
 }

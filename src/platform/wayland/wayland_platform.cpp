@@ -97,6 +97,13 @@ void WaylandPlatform::RefreshLayout() {
   for (auto& [id, w] : windows_) {
     ScreenRect place{before.primary.x + w.x, before.primary.y + w.y, w.width, w.height};
     if (const std::optional<ScreenRect> rescued = RescuePlace(place, before, layout_)) place = *rescued;
+    // A layer surface shows on its own output alone: a window that the change left off the
+    // primary (on another output, say) comes just inside it, or it could not be seen.
+    const ScreenRect& p = layout_.primary;
+    if (!before.primary.Empty() && !p.Empty() && !p.Overlaps(place)) {
+      place.x = static_cast<std::int32_t>(std::max<std::int64_t>(p.x, std::min<std::int64_t>(place.x, p.Right() - place.width)));
+      place.y = static_cast<std::int32_t>(std::max<std::int64_t>(p.y, std::min<std::int64_t>(place.y, p.Bottom() - place.height)));
+    }
     w.x = place.x - layout_.primary.x;
     w.y = place.y - layout_.primary.y;
     Touch(w);
