@@ -154,6 +154,10 @@ struct FloorCase {
   const char* name;
   int topPanel, bottomPanel;  // exclusive zones; 0: none
   bool panelsFirst;           // the panels are there before the program starts, else come after
+  int plasmaPanel = 0;        // the height of a Plasma panel at the bottom (KWin); 0: none
+  // How long the floor may take to follow a panel that comes: KWin tells a layer surface
+  // nothing of a Plasma panel, and the program looks again every 3 s.
+  int followMs = 200;
 };
 
 class WaylandFloorTest : public WaylandAreaTest,
@@ -167,13 +171,15 @@ TEST_P(WaylandFloorTest, TheCharacterBouncesAboveThePanels) {
     if (c.topPanel > 0) StartReady({WISPLET_TEST_PANEL, "top", std::to_string(c.topPanel), "404040"}, "top");
     if (c.bottomPanel > 0)
       StartReady({WISPLET_TEST_PANEL, "bottom", std::to_string(c.bottomPanel), "404040"}, "bottom");
+    if (c.plasmaPanel > 0)
+      StartReady({WISPLET_TEST_PANEL, "plasma-bottom", std::to_string(c.plasmaPanel), "404040"}, "plasma");
   };
   if (c.panelsFirst) panels();
   ASSERT_TRUE(StartProgram()) << Log();
   if (!c.panelsFirst) panels();
-  const int floor = kOutputHeight - c.topPanel - c.bottomPanel;
+  const int floor = kOutputHeight - c.topPanel - c.bottomPanel - c.plasmaPanel;
   // Jumping at 50 to 149 twips a tick, it stays on the screen for the first second.
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.followMs));
   int seen = 0;
   for (int i = 0; i < 10; ++i) {
     const std::optional<Screen> s = session_->Screenshot();
@@ -195,12 +201,20 @@ const FloorCase kFloorCases[] = {
     {"TopAndBottomPanels", 100, 300, true},
 };
 
+std::string FloorCaseName(const ::testing::TestParamInfo<std::tuple<CompositorKind, FloorCase>>& info) {
+  return CompositorName(std::get<0>(info.param)) + std::get<1>(info.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandFloorTest,
                          ::testing::Combine(::testing::Values(CompositorKind::Sway, CompositorKind::Kwin),
                                             ::testing::ValuesIn(kFloorCases)),
-                         [](const auto& info) {
-                           return CompositorName(std::get<0>(info.param)) + std::get<1>(info.param).name;
-                         });
+                         FloorCaseName);
+// Plasma's own panel is no layer surface but a window of its panel role, which KWin alone
+// knows.
+INSTANTIATE_TEST_SUITE_P(Kwin, WaylandFloorTest,
+                         ::testing::Combine(::testing::Values(CompositorKind::Kwin),
+                                            ::testing::Values(FloorCase{"PlasmaPanelComing", 0, 0, false, 400, 3500})),
+                         FloorCaseName);
 
 // ---- outputs that come and go (sway: a headless output made and moved through its IPC; sway
 // 1.7 cannot disable a headless output, so one that goes is one moved away)

@@ -85,6 +85,8 @@ class Display {
   // wlroots compositors before its scene graph (sway 1.7 and 1.8: wl_compositor below
   // version 6) put it first in the layer's list, which they draw first.
   bool NewLayerSurfacesBelow() const { return wlroots_ && compositorOffered_ < 6; }
+  // A wlroots compositor (sway and the like), by a protocol of wlroots' own.
+  bool Wlroots() const { return wlroots_; }
   // Whether the compositor offers fractional scales (wp_fractional_scale_manager_v1).
   bool OffersFractionalScale() const { return fractionalScale_; }
   // Whether PointerMoved is told of the pointer's motion (zwp_relative_pointer_manager_v1).

@@ -51,6 +51,13 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
   timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
   if (!settings_.showOverFullScreen)
     timers_.Set(coverCheckTimer_, kCoverCheckMs, true, x11::TimerTable::NowNs());
+  // KWin's work area is looked at again now and then (held while the characters stand aside,
+  // riding on their wake-ups); sway's layer surface is told of every panel.
+  if (!display_->Wlroots()) {
+    areaTimer_ = timers_.Create([this](int) { RemeasureArea(); }, true);
+    timers_.SetSlack(areaTimer_, kAreaCheckMs / 2);
+    timers_.Set(areaTimer_, kAreaCheckMs, true, x11::TimerTable::NowNs());
+  }
   blank_ = std::make_shared<WaylandPicture>(0, 0, std::vector<std::uint32_t>{});
 }
 

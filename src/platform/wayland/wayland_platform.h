@@ -21,6 +21,8 @@
 #include "platform/x11/x11_timers.h"
 
 struct zwlr_layer_surface_v1;
+struct xdg_surface;
+struct xdg_toplevel;
 
 namespace wisplet::platform::drawn {
 class Text;
@@ -110,6 +112,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void FrameDone(WindowId window);
   void AreaConfigured(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
   void AreaClosed();
+  void MaximizedSized(std::int32_t width, std::int32_t height);
+  void MaximizedConfigured(std::uint32_t serial);
+  // Measures KWin's work area again: a Plasma panel that comes tells a layer surface nothing.
+  void RemeasureArea();
   // Whether the characters stand still for a full-screen window that covers them.
   bool Aside() const { return aside_; }
 
@@ -196,17 +202,29 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void DeliverPresses();
   [[noreturn]] static void Lost();
   void RefreshLayout();
-  // The work area's probe: a layer surface on the primary anchored to all four edges with
-  // exclusive zone 0, never mapped, whose configures tell the size the panels leave (and
-  // come again as panels come and go).
+  // The work area's probes on the primary, never shown and never taking a click: a layer
+  // surface anchored to all four edges with exclusive zone 0, whose configures tell the size
+  // the layer-shell panels leave (and come again as they come and go); and, on KWin, a
+  // maximized toplevel, whose first configure tells the size of KWin's work area, which
+  // Plasma's own panels (windows of Plasma's panel role, no layer surfaces) take their share
+  // of too. Neither is told where its area lies.
   struct AreaProbe {
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     std::uint32_t output = 0;            // the registry name of the output it measures
     std::int32_t width = 0, height = 0;  // 0: not told yet
+    wl_surface* window = nullptr;
+    xdg_surface* windowXdg = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    std::int32_t windowWidth = 0, windowHeight = 0;  // the pending configure's size
+    std::int32_t maximizedWidth = 0, maximizedHeight = 0;  // 0: not told
   };
   void MakeAreaProbe();
   void DropAreaProbe();
+  // The maximized toplevel, made afresh to be told the size again: KWin tells an unmapped
+  // window no change of its work area.
+  void MakeMaximizedProbe();
+  void DropMaximizedProbe();
   // The measured output's work area in the report, once the probe has been told its size.
   void ApplyWorkArea(DesktopReport& report) const;
   // A full-screen window covers the characters' layer on sway and KWin, and both stop
@@ -238,6 +256,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // in the middle of a dispatch that still speaks of it.
   std::uint32_t primaryName_ = 0;
   AreaProbe area_;
+  int areaTimer_ = 0;
+  // How often KWin's work area is measured again: Plasma's panels change seldom.
+  static constexpr int kAreaCheckMs = 3000;
   const Output* Primary() const;
   EventSink* sink_ = nullptr;
   std::unordered_map<WindowId, Window> windows_;
