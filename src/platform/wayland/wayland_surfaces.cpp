@@ -435,12 +435,15 @@ void WaylandPlatform::DeliverPresses() {
     presses_.pop_front();
     if (Find(p.window) == nullptr || sink_ == nullptr) continue;
     lastPress_ = p;
+    // A pressed character comes in front of the others: at once where the others are made
+    // afresh; else once the press is handled, since its own surface made afresh while the
+    // button holds the pointer on the old one would end the drag.
+    const bool othersMove = display_->NewLayerSurfacesBelow();
+    if (othersMove) BringToFront(p.window);
     // Keyboard modifiers come only to surfaces that take the keyboard; these take none.
     sink_->OnMouseDown(p.window, p.button, 0, static_cast<float>(std::floor(p.x) * kTwipsPerPixel),
                        static_cast<float>(std::floor(p.y) * kTwipsPerPixel));
-    // A pressed character comes in front of the others once the press is handled: a surface
-    // made afresh while the button holds the pointer on the old one would end the drag.
-    BringToFront(p.window);
+    if (!othersMove) BringToFront(p.window);
   }
 }
 
