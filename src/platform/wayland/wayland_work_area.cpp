@@ -139,11 +139,18 @@ void WaylandPlatform::ApplyWorkArea(DesktopReport& report) const {
   // reaches into a bottom panel.
   const ScreenRect bounds = measured->Place();
   ScreenRect area = bounds;
-  for (const auto& [w, h] : {std::pair{area_.width, area_.height}, {area_.maximizedWidth, area_.maximizedHeight}})
-    if (w > 0 && h > 0) {
-      area.width = std::min(area.width, w);
-      area.height = std::min(area.height, h);
-    }
+  if (area_.width > 0 && area_.height > 0) {
+    area.width = std::min(area.width, area_.width);
+    area.height = std::min(area.height, area_.height);
+  }
+  // KWin maximizes a new window on the output it chooses, not always the primary: the size
+  // counts only where it can be the primary's, alone or as wide as it is.
+  const bool alone = display_->Outputs().size() == 1;
+  if (area_.maximizedWidth > 0 && area_.maximizedHeight > 0 && area_.maximizedHeight <= bounds.height &&
+      (alone || area_.maximizedWidth == bounds.width || area_.maximizedWidth == area_.width)) {
+    area.width = std::min(area.width, area_.maximizedWidth);
+    area.height = std::min(area.height, area_.maximizedHeight);
+  }
   if (area == bounds) return;
   for (Monitor& m : report.monitors)
     if (m.bounds == bounds) m.workArea = area;
