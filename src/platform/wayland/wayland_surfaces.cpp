@@ -1,5 +1,6 @@
 // The program's windows as layer surfaces: placement by margins, buffers and input regions,
-// presses and the drag, which follows the pointer through surface-local motion.
+// presses and the drag, which follows the pointer through surface-local motion, and the raise
+// of a pressed character.
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
