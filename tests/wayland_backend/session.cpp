@@ -153,11 +153,10 @@ void Session::Launch(const std::vector<std::string>& command, const std::vector<
     if (fs::exists(folder_ / "env")) {
       const std::string env = ReadAll(folder_ / "env");
       xDisplay_ = EnvValue(env, "DISPLAY");
-      if (const std::string bus = EnvValue(env, "DBUS_SESSION_BUS_ADDRESS"); !bus.empty())
-        sessionEnvironment_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
-      // swaymsg finds the session's sway through it.
-      if (const std::string sway = EnvValue(env, "SWAYSOCK"); !sway.empty())
-        sessionEnvironment_.push_back("SWAYSOCK=" + sway);
+      // The session bus (KWin's screenshots) and sway's IPC socket (swaymsg) for the clients.
+      for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "SWAYSOCK"})
+        if (const std::string value = EnvValue(env, name); !value.empty())
+          sessionEnvironment_.push_back(std::string(name) + "=" + value);
       waylandDisplay_ = EnvValue(env, "WAYLAND_DISPLAY");
       break;
     }

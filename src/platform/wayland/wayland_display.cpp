@@ -197,6 +197,7 @@ void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* i
   if (is(wl_compositor_interface) && compositor_ == nullptr) {
     // 4: damage in buffer coordinates.
     compositorVersion_ = std::min(version, 4u);
+    compositorOffered_ = version;
     compositor_ = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
   } else if (is(wl_shm_interface) && shm_ == nullptr) {
     shm_ = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
@@ -221,6 +222,8 @@ void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* i
     relativeManager_ = Bind<zwp_relative_pointer_manager_v1>(
         registry, name, &zwp_relative_pointer_manager_v1_interface, version, 1);
     AddRelativePointer();
+  } else if (std::strcmp(interface, "zwlr_screencopy_manager_v1") == 0) {
+    wlroots_ = true;
   } else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
     fractionalScale_ = true;
   } else if (is(wl_output_interface)) {

@@ -81,6 +81,12 @@ class Display {
   void SetLastButtonSerial(std::uint32_t serial) { lastButtonSerial_ = serial; }
   std::uint32_t LayerShellVersion() const { return layerShellVersion_; }
   std::uint32_t CompositorVersion() const { return compositorVersion_; }
+  // Whether a newly made layer surface goes below the others of its layer rather than above:
+  // wlroots compositors before its scene graph (sway 1.7 and 1.8: wl_compositor below
+  // version 6) put it first in the layer's list, which they draw first.
+  bool NewLayerSurfacesBelow() const { return wlroots_ && compositorOffered_ < 6; }
+  // A wlroots compositor (sway and the like), by a protocol of wlroots' own.
+  bool Wlroots() const { return wlroots_; }
   // Whether the compositor offers fractional scales (wp_fractional_scale_manager_v1).
   bool OffersFractionalScale() const { return fractionalScale_; }
   // Whether PointerMoved is told of the pointer's motion (zwp_relative_pointer_manager_v1).
@@ -115,6 +121,8 @@ class Display {
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   std::uint32_t compositorVersion_ = 0;
+  std::uint32_t compositorOffered_ = 0;
+  bool wlroots_ = false;  // offers wlroots' own screen-copy protocol
   wl_shm* shm_ = nullptr;
   wl_seat* seat_ = nullptr;
   std::uint32_t seatVersion_ = 0;

@@ -49,11 +49,19 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
   timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
   if (!settings_.showOverFullScreen)
     timers_.Set(coverCheckTimer_, kCoverCheckMs, true, x11::TimerTable::NowNs());
+  // KWin's work area is looked at again now and then (held while the characters stand aside,
+  // riding on their wake-ups); sway's layer surface is told of every panel.
+  if (!display_->Wlroots()) {
+    areaTimer_ = timers_.Create([this](int) { RemeasureArea(); }, true);
+    timers_.SetSlack(areaTimer_, kAreaCheckMs / 2);
+    timers_.Set(areaTimer_, kAreaCheckMs, true, x11::TimerTable::NowNs());
+  }
   blank_ = std::make_shared<WaylandPicture>(0, 0, std::vector<std::uint32_t>{});
 }
 
 WaylandPlatform::~WaylandPlatform() {
   if (dragSync_ != nullptr) wl_callback_destroy(dragSync_);
+  DropAreaProbe();
   for (auto& [id, w] : windows_) DropSurface(w);
   windows_.clear();
   parsedRecords_.clear();
@@ -75,7 +83,9 @@ const Output* WaylandPlatform::Primary() const {
 
 void WaylandPlatform::RefreshLayout() {
   const MonitorLayout before = layout_;
-  layout_ = ChooseLayout(display_->Report());
+  DesktopReport report = display_->Report();
+  ApplyWorkArea(report);
+  layout_ = ChooseLayout(report);
   const Output* primary = display_->OutputAt(layout_.primary);
   const std::uint32_t name = primary == nullptr ? 0 : primary->name;
   const bool newPrimary = name != primaryName_;
@@ -83,11 +93,25 @@ void WaylandPlatform::RefreshLayout() {
   if (!newPrimary && primary != nullptr) KeepPlacesAtNewScale(before.primary, *primary);
   primaryModeWidth_ = primary == nullptr ? 0 : primary->modeWidth;
   primaryModeHeight_ = primary == nullptr ? 0 : primary->modeHeight;
+  // The work area is measured on the primary: a new one has its own, the full output until
+  // its probe is told.
+  if (newPrimary || area_.output != primaryName_) {
+    DropAreaProbe();
+    layout_ = ChooseLayout(display_->Report());
+  }
+  MakeAreaProbe();
   // The windows keep their places on the desktop; what stood on an output that went away is
   // brought just inside the primary.
   for (auto& [id, w] : windows_) {
     ScreenRect place{before.primary.x + w.x, before.primary.y + w.y, w.width, w.height};
     if (const std::optional<ScreenRect> rescued = RescuePlace(place, before, layout_)) place = *rescued;
+    // A layer surface shows on its own output alone: a window that the change left off the
+    // primary (on another output, say) comes just inside it, or it could not be seen.
+    const ScreenRect& p = layout_.primary;
+    if (!before.primary.Empty() && !p.Empty() && !p.Overlaps(place)) {
+      place.x = static_cast<std::int32_t>(std::max<std::int64_t>(p.x, std::min<std::int64_t>(place.x, p.Right() - place.width)));
+      place.y = static_cast<std::int32_t>(std::max<std::int64_t>(p.y, std::min<std::int64_t>(place.y, p.Bottom() - place.height)));
+    }
     w.x = place.x - layout_.primary.x;
     w.y = place.y - layout_.primary.y;
     Touch(w);
@@ -245,8 +269,7 @@ float WaylandPlatform::ScreenWidth() { return static_cast<float>(layout_.primary
 float WaylandPlatform::ScreenHeight() { return static_cast<float>(layout_.primary.height * kTwipsPerPixel); }
 
 int WaylandPlatform::GetSystemMetrics(int index) {
-  // The floor line: a layer surface learns no panel's place, so the usable area is taken as the
-  // whole primary output for now.
+  // The floor line: the height of the primary's work area, counted from its top.
   if (index == SM_CYFULLSCREEN) return layout_.FloorHeight();
   return 0;
 }

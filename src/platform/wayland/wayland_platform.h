@@ -21,6 +21,8 @@
 #include "platform/x11/x11_timers.h"
 
 struct zwlr_layer_surface_v1;
+struct xdg_surface;
+struct xdg_toplevel;
 
 namespace wisplet::platform::drawn {
 class Text;
@@ -104,10 +106,16 @@ class WaylandPlatform final : public Platform, private PointerListener {
   const MonitorLayout& Layout() const { return layout_; }
 
   // The layer surface's listeners reach the backend through these.
-  void Configured(WindowId window, std::uint32_t serial);
-  void Closed(WindowId window);
+  void Configured(WindowId window, zwlr_layer_surface_v1* layer, std::uint32_t serial);
+  void Closed(WindowId window, zwlr_layer_surface_v1* layer);
   void SyncDone();
   void FrameDone(WindowId window);
+  void AreaConfigured(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
+  void AreaClosed();
+  void MaximizedSized(std::int32_t width, std::int32_t height);
+  void MaximizedConfigured(std::uint32_t serial);
+  // Measures KWin's work area again: a Plasma panel that comes tells a layer surface nothing.
+  void RemeasureArea();
   // Whether the characters stand still for a full-screen window that covers them.
   bool Aside() const { return aside_; }
 
@@ -145,6 +153,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
     // answers it, and when it was asked.
     wl_callback* frame = nullptr;
     std::int64_t frameAskedNs = 0;
+    // The surface a raise replaced, shown until the new one shows its first buffer, so that
+    // the character never blinks.
+    wl_surface* oldSurface = nullptr;
+    zwlr_layer_surface_v1* oldLayer = nullptr;
   };
   struct Press {
     WindowId window = 0;
@@ -179,6 +191,14 @@ class WaylandPlatform final : public Platform, private PointerListener {
   WindowId ByNative(wl_surface* surface) const;
   void MakeSurface(WindowId id, Window& w);
   void DropSurface(Window& w);
+  void DropOldSurface(Window& w);
+  // Brings a pressed character in front of the others, as far as the layer shell lets a
+  // client: it leaves the order within a layer to the compositor, which stacks a newly made
+  // surface above the others of its layer (KWin) or below them (sway 1.7). So the pressed one
+  // is made afresh, or else every other one, from the front backwards.
+  void BringToFront(WindowId id);
+  // A character's surface made afresh takes its new place in stack_.
+  void Restack(WindowId id);
   void Touch(Window& w) { w.dirty = true; }
   // Sends every changed window to the compositor, then flushes the connection.
   void Flush();
@@ -194,6 +214,31 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // windows keep their spots on it.
   void KeepPlacesAtNewScale(const ScreenRect& before, const Output& primary);
   std::int32_t primaryModeWidth_ = 0, primaryModeHeight_ = 0;
+  // The work area's probes on the primary, never shown and never taking a click: a layer
+  // surface anchored to all four edges with exclusive zone 0, whose configures tell the size
+  // the layer-shell panels leave (and come again as they come and go); and, on KWin, a
+  // maximized toplevel, whose first configure tells the size of KWin's work area, which
+  // Plasma's own panels (windows of Plasma's panel role, no layer surfaces) take their share
+  // of too. Neither is told where its area lies.
+  struct AreaProbe {
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    std::uint32_t output = 0;            // the registry name of the output it measures
+    std::int32_t width = 0, height = 0;  // 0: not told yet
+    wl_surface* window = nullptr;
+    xdg_surface* windowXdg = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    std::int32_t windowWidth = 0, windowHeight = 0;  // the pending configure's size
+    std::int32_t maximizedWidth = 0, maximizedHeight = 0;  // 0: not told
+  };
+  void MakeAreaProbe();
+  void DropAreaProbe();
+  // The maximized toplevel, made afresh to be told the size again: KWin tells an unmapped
+  // window no change of its work area.
+  void MakeMaximizedProbe();
+  void DropMaximizedProbe();
+  // The measured output's work area in the report, once the probe has been told its size.
+  void ApplyWorkArea(DesktopReport& report) const;
   // A full-screen window covers the characters' layer on sway and KWin, and both stop
   // answering the frame callbacks of what it covers: while every character wholly on the
   // primary has waited long for its answer, the program's timers hold (no CPU), and the first
@@ -223,6 +268,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // The primary output by its registry name: an output object goes with its global, perhaps
   // in the middle of a dispatch that still speaks of it.
   std::uint32_t primaryName_ = 0;
+  AreaProbe area_;
+  int areaTimer_ = 0;
+  // How often KWin's work area is measured again: Plasma's panels change seldom.
+  static constexpr int kAreaCheckMs = 3000;
   const Output* Primary() const;
   EventSink* sink_ = nullptr;
   std::unordered_map<WindowId, Window> windows_;
@@ -241,6 +290,8 @@ class WaylandPlatform final : public Platform, private PointerListener {
   double pointerX_ = 0, pointerY_ = 0;
   bool leftHeld_ = false;
   std::deque<Press> presses_;
+  // The characters' surfaces from back to front, as the compositor stacks them.
+  std::vector<WindowId> stack_;
   Press lastPress_;  // the press being handled, where a drag takes its anchor
   std::optional<Drag> drag_;
   wl_callback* dragSync_ = nullptr;

@@ -1,5 +1,6 @@
 // The program's windows as layer surfaces: placement by margins, buffers and input regions,
-// presses and the drag, which follows the pointer through surface-local motion.
+// presses and the drag, which follows the pointer through surface-local motion, and the raise
+// of a pressed character.
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
@@ -20,14 +21,19 @@ struct SurfaceData {
   WindowId window;
 };
 
-void LayerConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t,
+void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t,
                     std::uint32_t) {
   auto* d = static_cast<SurfaceData*>(data);
-  d->platform->Configured(d->window, serial);
+  d->platform->Configured(d->window, layer, serial);
 }
-void LayerClosed(void* data, zwlr_layer_surface_v1*) {
+void LayerClosed(void* data, zwlr_layer_surface_v1* layer) {
   auto* d = static_cast<SurfaceData*>(data);
-  d->platform->Closed(d->window);
+  d->platform->Closed(d->window, layer);
+}
+
+void DestroyLayer(zwlr_layer_surface_v1* layer) {
+  delete static_cast<SurfaceData*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(layer)));
+  zwlr_layer_surface_v1_destroy(layer);
 }
 const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
 
@@ -63,6 +69,7 @@ void WaylandPlatform::DestroyWindow(WindowId window) {
   if (w == nullptr) return;
   DropSurface(*w);
   windows_.erase(window);
+  std::erase(stack_, window);
   if (drag_ && drag_->window == window) drag_->done = true;
 }
 
@@ -77,6 +84,7 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
     layer = settings_.showOverFullScreen ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
   w.layer = zwlr_layer_shell_v1_get_layer_surface(display_->LayerShell(), w.surface,
                                                   primary->output, layer, "wisplet");
+  if (w.kind == WindowKind::Character) Restack(id);
   // The listener's data lives with the layer surface (DropSurface frees it).
   zwlr_layer_surface_v1_add_listener(w.layer, &kLayerListener, new SurfaceData{this, id});
   zwlr_layer_surface_v1_set_anchor(w.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
@@ -99,10 +107,8 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
 
 void WaylandPlatform::DropSurface(Window& w) {
   DropFrame(w);
-  if (w.layer != nullptr) {
-    delete static_cast<SurfaceData*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(w.layer)));
-    zwlr_layer_surface_v1_destroy(w.layer);
-  }
+  DropOldSurface(w);
+  if (w.layer != nullptr) DestroyLayer(w.layer);
   if (w.surface != nullptr) {
     if (pointerSurface_ == w.surface) pointerSurface_ = nullptr;
     wl_surface_destroy(w.surface);
@@ -112,20 +118,72 @@ void WaylandPlatform::DropSurface(Window& w) {
   w.configured = false;
 }
 
-void WaylandPlatform::Configured(WindowId window, std::uint32_t serial) {
+void WaylandPlatform::DropOldSurface(Window& w) {
+  if (w.oldLayer != nullptr) DestroyLayer(w.oldLayer);
+  if (w.oldSurface != nullptr) {
+    if (pointerSurface_ == w.oldSurface) pointerSurface_ = nullptr;
+    wl_surface_destroy(w.oldSurface);
+  }
+  w.oldLayer = nullptr;
+  w.oldSurface = nullptr;
+}
+
+void WaylandPlatform::Configured(WindowId window, zwlr_layer_surface_v1* layer, std::uint32_t serial) {
   Window* w = Find(window);
-  if (w == nullptr || w->layer == nullptr) return;
-  zwlr_layer_surface_v1_ack_configure(w->layer, serial);
+  if (w == nullptr || layer == nullptr) return;
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  if (layer != w->layer) return;  // the surface a raise replaced, still shown
   w->configured = true;
   Touch(*w);
 }
 
-void WaylandPlatform::Closed(WindowId window) {
-  // The compositor took the surface away (its output went): a new one on the primary.
+void WaylandPlatform::Closed(WindowId window, zwlr_layer_surface_v1* layer) {
   Window* w = Find(window);
   if (w == nullptr) return;
+  if (layer == w->oldLayer) {
+    DropOldSurface(*w);
+    return;
+  }
+  if (layer != w->layer) return;
+  // The compositor took the surface away (its output went): a new one on the primary.
   DropSurface(*w);
   if (w->shown) MakeSurface(window, *w);
+}
+
+void WaylandPlatform::Restack(WindowId id) {
+  std::erase(stack_, id);
+  if (display_->NewLayerSurfacesBelow())
+    stack_.insert(stack_.begin(), id);
+  else
+    stack_.push_back(id);
+}
+
+void WaylandPlatform::BringToFront(WindowId id) {
+  Window* pressed = Find(id);
+  if (pressed == nullptr || pressed->kind != WindowKind::Character || stack_.empty() || stack_.back() == id)
+    return;
+  // Made afresh, a surface goes up (or down) at once; the old one stays until the new one
+  // shows, so that nothing blinks.
+  const auto remake = [this](WindowId which) {
+    Window* w = Find(which);
+    if (w == nullptr || w->surface == nullptr || !w->configured) return;
+    DropOldSurface(*w);
+    DropFrame(*w);
+    w->oldSurface = w->surface;
+    w->oldLayer = w->layer;
+    w->surface = nullptr;
+    w->layer = nullptr;
+    w->configured = false;
+    MakeSurface(which, *w);
+    Touch(*w);
+  };
+  if (!display_->NewLayerSurfacesBelow()) {
+    remake(id);
+    return;
+  }
+  const std::vector<WindowId> frontToBack(stack_.rbegin(), stack_.rend());
+  for (const WindowId other : frontToBack)
+    if (other != id) remake(other);
 }
 
 void WaylandPlatform::Flush() {
@@ -198,6 +256,8 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   if (!changed || w.sentBuffer == nullptr) return;
   AskFrame(id, w);
   wl_surface_commit(w.surface);
+  // The new surface of a raise shows from this commit on; the old one goes in the same breath.
+  if (w.oldSurface != nullptr) DropOldSurface(w);
   if (dragged && moved) {
     drag_->syncPending = true;
     drag_->syncX = w.x;
@@ -384,9 +444,15 @@ void WaylandPlatform::DeliverPresses() {
     presses_.pop_front();
     if (Find(p.window) == nullptr || sink_ == nullptr) continue;
     lastPress_ = p;
+    // A pressed character comes in front of the others: at once where the others are made
+    // afresh; else once the press is handled, since its own surface made afresh while the
+    // button holds the pointer on the old one would end the drag.
+    const bool othersMove = display_->NewLayerSurfacesBelow();
+    if (othersMove) BringToFront(p.window);
     // Keyboard modifiers come only to surfaces that take the keyboard; these take none.
     sink_->OnMouseDown(p.window, p.button, 0, static_cast<float>(std::floor(p.x) * kTwipsPerPixel),
                        static_cast<float>(std::floor(p.y) * kTwipsPerPixel));
+    if (!othersMove) BringToFront(p.window);
   }
 }
 

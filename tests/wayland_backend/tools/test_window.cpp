@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solid_buffer.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -42,16 +43,7 @@ const xdg_wm_base_listener kWmBase = {Ping};
 
 void Draw() {
   const int w = gWidth > 0 ? gWidth : 640, h = gHeight > 0 ? gHeight : 480;
-  const int bytes = w * h * 4;
-  const int fd = memfd_create("wisplet-test-window", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, bytes) != 0) std::exit(1);
-  auto* pixels = static_cast<std::uint32_t*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-  for (int i = 0; i < w * h; ++i) pixels[i] = 0xFF000000u | gColour;
-  munmap(pixels, bytes);
-  wl_shm_pool* pool = wl_shm_create_pool(gShm, fd, bytes);
-  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
-  wl_shm_pool_destroy(pool);
-  close(fd);
+  wl_buffer* buffer = SolidBuffer(gShm, w, h, gColour);
   wl_surface_attach(gSurface, buffer, 0, 0);
   wl_surface_damage(gSurface, 0, 0, w, h);
   wl_surface_commit(gSurface);
