@@ -405,7 +405,7 @@ TEST_P(WaylandInputTest, TheMouseChoosesACountInTheBadgesMenu) {
 // The keys drive the menu as on X11: Down, Right (設定, 出現数), Right (1), Down (3), Enter. The
 // tests can send keys only through KWin's fake input (sway's virtual keyboard wants a keymap).
 TEST_P(WaylandInputTest, TheKeysChooseACountInTheBadgesMenu) {
-  if (GetParam() != CompositorKind::Kwin) GTEST_SKIP() << "no keys from the tests' tool here";
+
   Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
