@@ -140,6 +140,7 @@ void Session::Launch(const std::vector<std::string>& command, const std::vector<
     if (fs::exists(folder_ / "env")) {
       const std::string env = ReadAll(folder_ / "env");
       xDisplay_ = EnvValue(env, "DISPLAY");
+      xAuthority_ = EnvValue(env, "XAUTHORITY");
       if (const std::string bus = EnvValue(env, "DBUS_SESSION_BUS_ADDRESS"); !bus.empty())
         sessionEnvironment_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
       waylandDisplay_ = EnvValue(env, "WAYLAND_DISPLAY");
@@ -219,6 +220,25 @@ std::optional<Screen> Session::Screenshot() const {
     screen.rgb[i] = static_cast<std::uint32_t>(bytes[3 * i]) << 16 |
                     static_cast<std::uint32_t>(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
   return screen;
+}
+
+std::vector<std::string> Session::XEnvironment() const {
+  std::vector<std::string> entries = {"DISPLAY=" + xDisplay_};
+  if (!xAuthority_.empty()) entries.push_back("XAUTHORITY=" + xAuthority_);
+  return entries;
+}
+
+std::unique_ptr<e2e::XResources> Session::XClients() const {
+  if (xAuthority_.empty())
+    unsetenv("XAUTHORITY");
+  else
+    setenv("XAUTHORITY", xAuthority_.c_str(), 1);
+  const passwd* user = AsRoot() ? getpwnam("nobody") : nullptr;
+  // The X server tells its clients' users by the identity that connected.
+  if (user != nullptr && seteuid(user->pw_uid) != 0) user = nullptr;
+  auto clients = std::make_unique<e2e::XResources>(xDisplay_);
+  if (user != nullptr && seteuid(0) != 0) std::abort();  // never carry on as the other user
+  return clients;
 }
 
 void Session::GiveToUser(const fs::path& path) const {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "x_resources.h"
+
 namespace wisplet::waylandtest {
 
 // A screenshot of the whole output, in its pixels.
@@ -40,8 +42,13 @@ class Session {
   // Whether the compositor came up; why not, when not.
   bool Ok() const { return !waylandDisplay_.empty(); }
   const std::string& Failure() const { return failure_; }
-  // XWayland's display; empty where the session has none.
+  // XWayland's display; empty where the session has none. Its authority file, where it has
+  // one; what a client needs to connect to it.
   const std::string& XDisplay() const { return xDisplay_; }
+  std::vector<std::string> XEnvironment() const;
+  // The test's own look at XWayland's clients, connected as the session's user (XWayland
+  // admits no other).
+  std::unique_ptr<e2e::XResources> XClients() const;
   // What shows where no window is.
   virtual std::uint32_t DesktopColour() const = 0;
 
@@ -75,7 +82,7 @@ class Session {
 
  private:
   pid_t compositor_ = -1;
-  std::string waylandDisplay_, xDisplay_;
+  std::string waylandDisplay_, xDisplay_, xAuthority_;
 };
 
 }  // namespace wisplet::waylandtest

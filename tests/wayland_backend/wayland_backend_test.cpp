@@ -3,7 +3,9 @@
 // below, a drag, the drawing scale, and the end when the compositor goes.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -72,6 +74,9 @@ long WakeUpsInASecond(pid_t pid) {
   return count() - before;
 }
 
+// The wayland backend's program, as the tests copy it into their program folders.
+constexpr const char* kProgramName = "wisplet-wayland";
+
 std::string CompositorName(CompositorKind kind) { return kind == CompositorKind::Kwin ? "Kwin" : "Sway"; }
 
 class WaylandBackendTest : public ::testing::Test {
@@ -86,12 +91,13 @@ class WaylandBackendTest : public ::testing::Test {
     folder_.WriteSettings("Solo/WISPLET.ini", settings);
   }
 
-  // Starts the program in the session and waits until its character shows.
-  bool StartProgram(Session& session) {
-    const fs::path copy = folder_.Path() / "wisplet-wayland";
+  // Starts the program in the session, with these entries in its environment beside the
+  // session's, and waits until its character shows.
+  bool StartProgram(Session& session, const std::vector<std::string>& environment = {}) {
+    const fs::path copy = folder_.Path() / kProgramName;
     fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
     session.GiveToUser(folder_.Path());
-    program_ = session.Start({copy.string()}, folder_.LogPath().string());
+    program_ = session.Start({copy.string()}, folder_.LogPath().string(), environment);
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end) {
       if (const auto s = session.Screenshot(); s && CharacterBox(*s)) return true;
@@ -144,7 +150,10 @@ TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   if (*c.forcedScale != '\0') folder_.WriteSettings("WISPLET.ini", {{"Setting", "Scale", c.forcedScale}});
   const std::string xBefore = session.XDisplay().empty() ? "" : XWindows(session);
-  ASSERT_TRUE(StartProgram(session)) << Log();
+  // XWayland is there for the taking: DISPLAY names it.
+  ASSERT_TRUE(StartProgram(session, session.XDisplay().empty() ? std::vector<std::string>{}
+                                                               : session.XEnvironment()))
+      << Log();
   const std::optional<Screen> s = session.Screenshot();
   ASSERT_TRUE(s);
   // In the middle of the screen: the frame's box at the output's centre.
@@ -169,9 +178,19 @@ TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
   EXPECT_NE(s->At(7 * c.drawn, 7 * c.drawn), desktop);
   EXPECT_EQ(s->At(16 * c.drawn, 16 * c.drawn), desktop);
   // No X11 window of the program's: XWayland's root has the children it had before the start.
+  // Nor any connection to XWayland: none of its clients is the program's process (the test's
+  // own look is one, which shows the server names its clients' processes).
   if (!session.XDisplay().empty()) {
     EXPECT_NE(xBefore.find("children"), std::string::npos) << xBefore;
     EXPECT_EQ(XWindows(session), xBefore);
+    const std::unique_ptr<e2e::XResources> clients = session.XClients();
+    ASSERT_TRUE(clients->Ok()) << "no X-Resource 1.2 on " << session.XDisplay();
+    const std::optional<e2e::ServerResources> mine = clients->Of(getpid());
+    ASSERT_TRUE(mine);
+    EXPECT_GE(mine->clients, 1);
+    const std::optional<e2e::ServerResources> program = clients->Of(program_);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->clients, 0);
   }
 }
 
@@ -277,33 +296,71 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
       << Log();
 }
 
+// Manhattan distance between two places of the character.
+int Distance(const Box& a, const Box& b) { return std::abs(a.left - b.left) + std::abs(a.top - b.top); }
+
+// A full-screen window covers the characters (their layer is below it), and they hold still
+// while it does: the compositor stops answering their frame callbacks, and the program's
+// timers hold. Once the window leaves full screen they show again where they stood and walk
+// on.
 TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
-  // Walking, the program wakes for every step.
+  // Walking, the program wakes for every step; how far it walks in a second.
   EXPECT_GT(WakeUpsInASecond(program_), 10);
+  const std::optional<Box> walkFrom = CharacterBox(*session.Screenshot());
+  std::this_thread::sleep_for(1s);
+  const std::optional<Box> uncovered = CharacterBox(*session.Screenshot());
+  ASSERT_TRUE(walkFrom && uncovered);
+  const int perSecond = Distance(*walkFrom, *uncovered);
+  ASSERT_GT(perSecond, 0);
+
   const fs::path clicks = folder_.Path().string() + ".fullscreen";
   const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020", "fullscreen"}, clicks.string());
-  const auto ready = [&] { return ReadAll(clicks).find("ready") != std::string::npos; };
-  for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(ready());
+  const auto says = [&](const std::string& word) { return ReadAll(clicks).find(word) != std::string::npos; };
+  for (int i = 0; i < 200 && !says("ready"); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(says("ready"));
+  const auto coveredSince = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(1s);
   const std::optional<Screen> covered = session.Screenshot();
   ASSERT_TRUE(covered);
   EXPECT_FALSE(CharacterBox(*covered));
+  EXPECT_GT(std::count(covered->rgb.begin(), covered->rgb.end(), kWindowColour),
+            kOutputWidth * kOutputHeight * 9 / 10);
   // Covered, it all but sleeps, within a few seconds (KWin answers a frame or two while its
   // full-screen window comes in).
   long wakeUps = WakeUpsInASecond(program_);
   for (int second = 0; second < 4 && wakeUps > 2; ++second) wakeUps = WakeUpsInASecond(program_);
   EXPECT_LE(wakeUps, 2) << Log();
+  // And stays asleep, for as long as it takes the covered time past four seconds: twice as
+  // long as the character could have walked before the program saw it covered.
+  do {
+    EXPECT_LE(WakeUpsInASecond(program_), 2) << Log();
+  } while (std::chrono::steady_clock::now() - coveredSince < 4s);
+
+  // Out of full screen: the window stays, an ordinary one below the characters' layer.
+  ASSERT_EQ(kill(window, SIGUSR1), 0);
+  for (int i = 0; i < 200 && !says("windowed"); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(says("windowed")) << ReadAll(clicks);
+  std::optional<Box> back;
+  for (int i = 0; i < 100 && !back; ++i) {
+    if (const std::optional<Screen> shot = session.Screenshot()) back = CharacterBox(*shot);
+    if (!back) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(back) << "the character did not show again once the window left full screen";
+  const double coveredSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - coveredSince).count();
+  // Where it stood, give or take what it walked before the program saw it covered (well under
+  // two seconds); walking all the while covered, it would be far off.
+  EXPECT_LE(Distance(*uncovered, *back), 2 * perSecond)
+      << "walked " << perSecond << " a second; covered " << coveredSeconds << " s";
+  EXPECT_GT(WakeUpsInASecond(program_), 10);
+  const std::optional<Box> later = CharacterBox(*session.Screenshot());
+  ASSERT_TRUE(later);
+  EXPECT_NE(*later, *back) << "the character did not walk on";
   testsupport::Stop(window);
   fs::remove(clicks);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_GT(WakeUpsInASecond(program_), 10);
-  const std::optional<Screen> back = session.Screenshot();
-  ASSERT_TRUE(back);
-  EXPECT_TRUE(CharacterBox(*back));
 }
 
 // The badge's menu: a popup at the pointer, which a click outside closes choosing nothing, the
@@ -506,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInputTest,
 
 TEST(WaylandStartTest, SaysSoInOneLineWhenThereIsNoCompositor) {
   e2e::ProgramFolder folder;
-  const fs::path copy = folder.Path() / "wisplet-wayland";
+  const fs::path copy = folder.Path() / kProgramName;
   fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy);
   testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();
