@@ -111,7 +111,7 @@ int RunGnomeScreenshot(const std::string& png) {
   return reply.arguments().value(0).toBool() ? 0 : Fail("GNOME Shell took no screenshot");
 }
 
-int RunKwinScreenshot(const std::string& png) {
+int RunKwinScreenshot(const std::string& file) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return Fail("no pipe");
   QDBusMessage call =
@@ -157,7 +157,9 @@ int RunKwinScreenshot(const std::string& png) {
     return Fail("KWin's screenshot came short");
   const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride,
                      format);
-  return image.save(QString::fromStdString(png), "PNG") ? 0 : Fail("could not write the PNG");
+  // PNG, or PPM for a file named so (which the wayland backend's tests read).
+  const QString name = QString::fromStdString(file);
+  return image.save(name, name.endsWith(".ppm") ? "PPM" : "PNG") ? 0 : Fail("could not write " + name);
 }
 
 }  // namespace wisplet::wayland_tool

@@ -94,7 +94,7 @@ class KwinSession final : public Session {
 
  private:
   bool Capture(const fs::path& file) const override {
-    return Run({WISPLET_TEST_KWIN_SCREENSHOT, file.string()});
+    return Run({WISPLET_TEST_KWIN_SCREENSHOT, "kwin-screenshot", file.string()});
   }
 };
 
