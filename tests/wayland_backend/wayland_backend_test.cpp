@@ -639,7 +639,7 @@ TEST_P(WaylandInputTest, TheKeysDriveTheBadgesMenu) {
   MakeFolder(kStillOne);
   ASSERT_TRUE(StartProgram(session)) << Log();
   // Each key a while after the last, for the test to see what it did meanwhile.
-  constexpr int kKeyGapMs = 1200;
+  constexpr int kKeyGapMs = 800;
   for (const KeyCase& c : kKeyCases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> commands = {WISPLET_TEST_POINTER, std::to_string(kOutputWidth),
