@@ -665,6 +665,14 @@ TEST_P(WaylandInputTest, TheKeysDriveTheBadgesMenu) {
     fs::remove(toolLog);
     EXPECT_EQ(e2e::SettingValue(folder_->ReadFile("Solo/WISPLET.ini").value_or(""), "Char", "Count"), c.count);
   }
+  // The badge took the keyboard in the top layer while its menu was open; it is back under
+  // ordinary windows now.
+  const fs::path windowLog = folder_->Path().string() + ".window";
+  const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020"}, windowLog.string());
+  EXPECT_TRUE(ScreenShows(session, [](const Screen& s) { return s.At(7, 7) == kWindowColour; }))
+      << "the badge stayed above an ordinary window";
+  testsupport::Stop(window);
+  fs::remove(windowLog);
   EXPECT_EQ(Log(), "");
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }
