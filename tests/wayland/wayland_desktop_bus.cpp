@@ -119,7 +119,9 @@ int RunKwinScreenshot(const std::string& file) {
                                      "org.kde.KWin.ScreenShot2", "CaptureWorkspace");
   {
     const QDBusUnixFileDescriptor writeEnd(pipeFds[1]);  // a copy goes with the call
-    call.setArguments({QVariantMap{}, QVariant::fromValue(writeEnd)});
+    // In the output's own pixels: at a scale above 1 KWin would otherwise shrink the picture
+    // to the logical size.
+    call.setArguments({QVariantMap{{"native-resolution", true}}, QVariant::fromValue(writeEnd)});
     close(pipeFds[1]);
   }
   QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 10000);
