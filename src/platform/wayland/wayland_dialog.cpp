@@ -22,6 +22,8 @@ class DrawnWindow final : public PointerListener {
  public:
   DrawnWindow(WaylandPlatform& platform, drawn::DialogLayout layout, std::string title)
       : platform_(platform),
+        scale_(platform.DrawnScale()),
+        maker_(platform.display_->Shm(), scale_),
         view_(std::move(layout), platform.DrawnText()),
         strip_(std::move(title), view_.Width(), platform.DrawnText()) {}
   ~DrawnWindow() override {
@@ -40,7 +42,7 @@ class DrawnWindow final : public PointerListener {
     const Output* primary = platform_.Primary();
     if (primary == nullptr) return;
     surface_ = wl_compositor_create_surface(platform_.display_->Compositor());
-    wl_surface_set_buffer_scale(surface_, platform_.scale_);
+    wl_surface_set_buffer_scale(surface_, scale_);
     layer_ = zwlr_layer_shell_v1_get_layer_surface(platform_.display_->LayerShell(), surface_,
                                                    primary->output,
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "wisplet");
@@ -77,7 +79,7 @@ class DrawnWindow final : public PointerListener {
     Act(strip_.Leave());
   }
   void PointerMotion(double x, double y) override {
-    const int s = platform_.scale_;
+    const int s = scale_;
     x_ = static_cast<int>(x * s);
     y_ = static_cast<int>(y * s);
     if (!inside_) return;
@@ -135,7 +137,7 @@ class DrawnWindow final : public PointerListener {
   static constexpr wl_buffer_listener kBufferListener = {BufferReleased};
 
   int Logical(int device) const {
-    const int s = platform_.scale_;
+    const int s = scale_;
     return std::max(1, (device + s - 1) / s);
   }
 
@@ -152,9 +154,9 @@ class DrawnWindow final : public PointerListener {
     dirty_ = false;
     const drawn::Image& strip = strip_.Picture();
     const drawn::Image& inside = view_.Picture();
-    const int s = platform_.scale_;
+    const int s = scale_;
     const int width = LogicalWidth(), height = LogicalHeight();
-    wl_buffer* buffer = platform_.buffers_->Make(width, height, [&](std::uint32_t* pixels) {
+    wl_buffer* buffer = maker_.Make(width, height, [&](std::uint32_t* pixels) {
       const int stride = width * s;
       std::fill(pixels, pixels + static_cast<std::size_t>(stride) * height * s, 0u);
       const auto put = [&](const drawn::Image& image, int top) {
@@ -184,6 +186,9 @@ class DrawnWindow final : public PointerListener {
   }
 
   WaylandPlatform& platform_;
+  // The output's scale when the window was made, kept should it change meanwhile.
+  const int scale_;
+  BufferMaker maker_;
   drawn::DialogView view_;
   drawn::TitleStrip strip_;
   wl_surface* surface_ = nullptr;
