@@ -68,7 +68,7 @@ class SwaySession final : public Session {
 
 class KwinSession final : public Session {
  public:
-  explicit KwinSession(double scale) {
+  KwinSession(double scale, bool xwayland) {
     // The installed binary carries a file capability that containers may refuse to run; a
     // plain copy runs anywhere.
     const fs::path kwin = folder_ / "kwin_wayland";
@@ -92,11 +92,19 @@ class KwinSession final : public Session {
     // The virtual output's size is its logical one: its mode is that times the scale, rounded.
     std::ostringstream scaleText;
     scaleText << scale;
-    Launch({"dbus-run-session", "--", kwin.string(), "--virtual", "--width",
-            std::to_string(static_cast<int>(kOutputWidth / scale)), "--height",
-            std::to_string(static_cast<int>(kOutputHeight / scale)), "--scale", scaleText.str(),
-            "--socket", "wisplet-kwin", "--no-lockscreen", (folder_ / "start.sh").string()},
-           {});
+    std::vector<std::string> command = {
+        "dbus-run-session", "--", kwin.string(), "--virtual", "--width",
+        std::to_string(static_cast<int>(kOutputWidth / scale)), "--height",
+        std::to_string(static_cast<int>(kOutputHeight / scale)), "--scale", scaleText.str(),
+        "--socket", "wisplet-kwin", "--no-lockscreen"};
+    if (xwayland) command.push_back("--xwayland");
+    command.push_back((folder_ / "start.sh").string());
+    Launch(command, {});
+    // KWin starts XWayland at the first X client, on a socket it listens on meanwhile.
+    if (xwayland && !XDisplay().empty()) {
+      const fs::path socket = "/tmp/.X11-unix/X" + XDisplay().substr(1);
+      for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   std::uint32_t DesktopColour() const override { return 0x000000; }
   bool SetScale(double scale) const override {
@@ -113,8 +121,8 @@ class KwinSession final : public Session {
 
 }  // namespace
 
-std::unique_ptr<Session> Session::Make(CompositorKind kind, double scale) {
-  if (kind == CompositorKind::Kwin) return std::make_unique<KwinSession>(scale);
+std::unique_ptr<Session> Session::Make(CompositorKind kind, double scale, bool xwayland) {
+  if (kind == CompositorKind::Kwin) return std::make_unique<KwinSession>(scale, xwayland);
   return std::make_unique<SwaySession>(scale);
 }
 

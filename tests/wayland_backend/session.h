@@ -35,7 +35,8 @@ class Session {
  public:
   // scale: the output's scale (1.5: 150 %); its mode is kOutputWidth x kOutputHeight at every
   // scale.
-  static std::unique_ptr<Session> Make(CompositorKind kind, double scale = 1);
+  // xwayland: KWin starts XWayland too, as sway always does.
+  static std::unique_ptr<Session> Make(CompositorKind kind, double scale = 1, bool xwayland = false);
   virtual ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -43,9 +44,9 @@ class Session {
   // Whether the compositor came up; why not, when not.
   bool Ok() const { return !waylandDisplay_.empty(); }
   const std::string& Failure() const { return failure_; }
-  // XWayland's display; empty where the session has none. Its authority file, where it has
-  // one; what a client needs to connect to it.
+  // XWayland's display; empty where the session has none.
   const std::string& XDisplay() const { return xDisplay_; }
+  // What a client needs to connect to XWayland: DISPLAY, and XAUTHORITY where it has one.
   std::vector<std::string> XEnvironment() const;
   // The test's own look at XWayland's clients, connected as the session's user (XWayland
   // admits no other).

@@ -132,8 +132,7 @@ class WaylandBackendTest : public ::testing::Test {
   std::string XWindows(const Session& session) const {
     const fs::path tree = folder_->Path().string() + ".xwininfo";
     fs::remove(tree);
-    const pid_t info = session.Start({"xwininfo", "-root", "-children", "-display", session.XDisplay()},
-                                     tree.string());
+    const pid_t info = session.Start({"xwininfo", "-root", "-children"}, tree.string(), session.XEnvironment());
     testsupport::WaitExit(info, 10s);
     const std::string text = ReadAll(tree);
     fs::remove(tree);
@@ -168,17 +167,17 @@ class WaylandDrawingTest
 
 TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
   const ScaleCase c = std::get<1>(GetParam());
-  const std::unique_ptr<Session> made = Session::Make(std::get<0>(GetParam()), c.outputScale);
+  // With XWayland, for the program to have none of it.
+  const std::unique_ptr<Session> made = Session::Make(std::get<0>(GetParam()), c.outputScale, true);
   Session& session = *made;
   ASSERT_TRUE(session.Ok()) << session.Failure();
   const std::uint32_t desktop = session.DesktopColour();
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   if (*c.forcedScale != '\0') folder_->WriteSettings("WISPLET.ini", {{"Setting", "Scale", c.forcedScale}});
-  const std::string xBefore = session.XDisplay().empty() ? "" : XWindows(session);
+  ASSERT_FALSE(session.XDisplay().empty()) << "no XWayland";
+  const std::string xBefore = XWindows(session);
   // XWayland is there for the taking: DISPLAY names it.
-  ASSERT_TRUE(StartProgram(session, session.XDisplay().empty() ? std::vector<std::string>{}
-                                                               : session.XEnvironment()))
-      << Log();
+  ASSERT_TRUE(StartProgram(session, session.XEnvironment())) << Log();
   const std::optional<Screen> s = session.Screenshot();
   ASSERT_TRUE(s);
   // In the middle of the screen: the frame's box at the output's centre.
@@ -205,18 +204,16 @@ TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
   // No X11 window of the program's: XWayland's root has the children it had before the start.
   // Nor any connection to XWayland: none of its clients is the program's process (the test's
   // own look is one, which shows the server names its clients' processes).
-  if (!session.XDisplay().empty()) {
-    EXPECT_NE(xBefore.find("children"), std::string::npos) << xBefore;
-    EXPECT_EQ(XWindows(session), xBefore);
-    const std::unique_ptr<e2e::XResources> clients = session.XClients();
-    ASSERT_TRUE(clients->Ok()) << "no X-Resource 1.2 on " << session.XDisplay();
-    const std::optional<e2e::ServerResources> mine = clients->Of(getpid());
-    ASSERT_TRUE(mine);
-    EXPECT_GE(mine->clients, 1);
-    const std::optional<e2e::ServerResources> program = clients->Of(program_);
-    ASSERT_TRUE(program);
-    EXPECT_EQ(program->clients, 0);
-  }
+  EXPECT_NE(xBefore.find("children"), std::string::npos) << xBefore;
+  EXPECT_EQ(XWindows(session), xBefore);
+  const std::unique_ptr<e2e::XResources> clients = session.XClients();
+  ASSERT_TRUE(clients->Ok()) << "no X-Resource 1.2 on " << session.XDisplay();
+  const std::optional<e2e::ServerResources> mine = clients->Of(getpid());
+  ASSERT_TRUE(mine);
+  EXPECT_GE(mine->clients, 1);
+  const std::optional<e2e::ServerResources> program = clients->Of(program_);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->clients, 0);
 }
 
 std::string DrawingCaseName(const ::testing::TestParamInfo<std::tuple<CompositorKind, ScaleCase>>& info) {
