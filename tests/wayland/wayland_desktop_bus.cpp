@@ -111,7 +111,7 @@ int RunGnomeScreenshot(const std::string& png) {
   return reply.arguments().value(0).toBool() ? 0 : Fail("GNOME Shell took no screenshot");
 }
 
-int RunKwinScreenshot(const std::string& png) {
+int RunKwinScreenshot(const std::string& file) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return Fail("no pipe");
   QDBusMessage call =
@@ -119,7 +119,9 @@ int RunKwinScreenshot(const std::string& png) {
                                      "org.kde.KWin.ScreenShot2", "CaptureWorkspace");
   {
     const QDBusUnixFileDescriptor writeEnd(pipeFds[1]);  // a copy goes with the call
-    call.setArguments({QVariantMap{}, QVariant::fromValue(writeEnd)});
+    // In the output's own pixels: at a scale above 1 KWin would otherwise shrink the picture
+    // to the logical size.
+    call.setArguments({QVariantMap{{"native-resolution", true}}, QVariant::fromValue(writeEnd)});
     close(pipeFds[1]);
   }
   QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 10000);
@@ -157,7 +159,9 @@ int RunKwinScreenshot(const std::string& png) {
     return Fail("KWin's screenshot came short");
   const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride,
                      format);
-  return image.save(QString::fromStdString(png), "PNG") ? 0 : Fail("could not write the PNG");
+  // PNG, or PPM for a file named so (which the wayland backend's tests read).
+  const QString name = QString::fromStdString(file);
+  return image.save(name, name.endsWith(".ppm") ? "PPM" : "PNG") ? 0 : Fail("could not write " + name);
 }
 
 }  // namespace wisplet::wayland_tool

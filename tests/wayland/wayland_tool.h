@@ -33,8 +33,9 @@ std::unique_ptr<Pointer> GnomePointer(int screenWidth, int screenHeight);
 // answers each with a line "done" or "failed" on standard output.
 int ServePointer(Pointer& pointer, const std::string& commands);
 
-// The whole screen as a PNG file, from KWin's or GNOME Shell's screenshot interface.
-int RunKwinScreenshot(const std::string& png);
+// The whole screen as a PNG file (KWin's: a PPM file where the name ends in .ppm), from KWin's
+// or GNOME Shell's screenshot interface.
+int RunKwinScreenshot(const std::string& file);
 int RunGnomeScreenshot(const std::string& png);
 
 }  // namespace wisplet::wayland_tool

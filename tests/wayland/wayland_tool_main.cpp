@@ -12,7 +12,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: wisplet_wayland_tool window RRGGBB\n"
                "       wisplet_wayland_tool pointer|gnome-pointer WIDTH HEIGHT FIFO\n"
-               "       wisplet_wayland_tool kwin-screenshot|gnome-screenshot OUT.png\n");
+               "       wisplet_wayland_tool kwin-screenshot OUT.png|OUT.ppm\n"
+               "       wisplet_wayland_tool gnome-screenshot OUT.png\n");
   return 2;
 }
 

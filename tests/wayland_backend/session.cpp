@@ -68,7 +68,7 @@ class SwaySession final : public Session {
 
 class KwinSession final : public Session {
  public:
-  explicit KwinSession(double scale) {
+  KwinSession(double scale, bool xwayland) {
     // The installed binary carries a file capability that containers may refuse to run; a
     // plain copy runs anywhere.
     const fs::path kwin = folder_ / "kwin_wayland";
@@ -92,11 +92,19 @@ class KwinSession final : public Session {
     // The virtual output's size is its logical one: its mode is that times the scale, rounded.
     std::ostringstream scaleText;
     scaleText << scale;
-    Launch({"dbus-run-session", "--", kwin.string(), "--virtual", "--width",
-            std::to_string(static_cast<int>(kOutputWidth / scale)), "--height",
-            std::to_string(static_cast<int>(kOutputHeight / scale)), "--scale", scaleText.str(),
-            "--socket", "wisplet-kwin", "--no-lockscreen", (folder_ / "start.sh").string()},
-           {});
+    std::vector<std::string> command = {
+        "dbus-run-session", "--", kwin.string(), "--virtual", "--width",
+        std::to_string(static_cast<int>(kOutputWidth / scale)), "--height",
+        std::to_string(static_cast<int>(kOutputHeight / scale)), "--scale", scaleText.str(),
+        "--socket", "wisplet-kwin", "--no-lockscreen"};
+    if (xwayland) command.push_back("--xwayland");
+    command.push_back((folder_ / "start.sh").string());
+    Launch(command, {});
+    // KWin starts XWayland at the first X client, on a socket it listens on meanwhile.
+    if (xwayland && !XDisplay().empty()) {
+      const fs::path socket = "/tmp/.X11-unix/X" + XDisplay().substr(1);
+      for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   std::uint32_t DesktopColour() const override { return 0x000000; }
   bool SetScale(double scale) const override {
@@ -107,14 +115,14 @@ class KwinSession final : public Session {
 
  private:
   bool Capture(const fs::path& file) const override {
-    return Run({WISPLET_TEST_KWIN_SCREENSHOT, file.string()});
+    return Run({WISPLET_TEST_KWIN_SCREENSHOT, "kwin-screenshot", file.string()});
   }
 };
 
 }  // namespace
 
-std::unique_ptr<Session> Session::Make(CompositorKind kind, double scale) {
-  if (kind == CompositorKind::Kwin) return std::make_unique<KwinSession>(scale);
+std::unique_ptr<Session> Session::Make(CompositorKind kind, double scale, bool xwayland) {
+  if (kind == CompositorKind::Kwin) return std::make_unique<KwinSession>(scale, xwayland);
   return std::make_unique<SwaySession>(scale);
 }
 
@@ -153,6 +161,7 @@ void Session::Launch(const std::vector<std::string>& command, const std::vector<
     if (fs::exists(folder_ / "env")) {
       const std::string env = ReadAll(folder_ / "env");
       xDisplay_ = EnvValue(env, "DISPLAY");
+      xAuthority_ = EnvValue(env, "XAUTHORITY");
       // The session bus (KWin's screenshots) and sway's IPC socket (swaymsg) for the clients.
       for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "SWAYSOCK"})
         if (const std::string value = EnvValue(env, name); !value.empty())
@@ -234,6 +243,25 @@ std::optional<Screen> Session::Screenshot() const {
     screen.rgb[i] = static_cast<std::uint32_t>(bytes[3 * i]) << 16 |
                     static_cast<std::uint32_t>(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
   return screen;
+}
+
+std::vector<std::string> Session::XEnvironment() const {
+  std::vector<std::string> entries = {"DISPLAY=" + xDisplay_};
+  if (!xAuthority_.empty()) entries.push_back("XAUTHORITY=" + xAuthority_);
+  return entries;
+}
+
+std::unique_ptr<e2e::XResources> Session::XClients() const {
+  if (xAuthority_.empty())
+    unsetenv("XAUTHORITY");
+  else
+    setenv("XAUTHORITY", xAuthority_.c_str(), 1);
+  const passwd* user = AsRoot() ? getpwnam("nobody") : nullptr;
+  // The X server tells its clients' users by the identity that connected.
+  if (user != nullptr && seteuid(user->pw_uid) != 0) user = nullptr;
+  auto clients = std::make_unique<e2e::XResources>(xDisplay_);
+  if (user != nullptr && seteuid(0) != 0) std::abort();  // never carry on as the other user
+  return clients;
 }
 
 void Session::GiveToUser(const fs::path& path) const {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "x_resources.h"
+
 namespace wisplet::waylandtest {
 
 // A screenshot of the whole output, in its pixels.
@@ -33,7 +35,8 @@ class Session {
  public:
   // scale: the output's scale (1.5: 150 %); its mode is kOutputWidth x kOutputHeight at every
   // scale.
-  static std::unique_ptr<Session> Make(CompositorKind kind, double scale = 1);
+  // xwayland: KWin starts XWayland too, as sway always does.
+  static std::unique_ptr<Session> Make(CompositorKind kind, double scale = 1, bool xwayland = false);
   virtual ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -43,6 +46,11 @@ class Session {
   const std::string& Failure() const { return failure_; }
   // XWayland's display; empty where the session has none.
   const std::string& XDisplay() const { return xDisplay_; }
+  // What a client needs to connect to XWayland: DISPLAY, and XAUTHORITY where it has one.
+  std::vector<std::string> XEnvironment() const;
+  // The test's own look at XWayland's clients, connected as the session's user (XWayland
+  // admits no other).
+  std::unique_ptr<e2e::XResources> XClients() const;
   // What shows where no window is.
   virtual std::uint32_t DesktopColour() const = 0;
 
@@ -78,7 +86,7 @@ class Session {
 
  private:
   pid_t compositor_ = -1;
-  std::string waylandDisplay_, xDisplay_;
+  std::string waylandDisplay_, xDisplay_, xAuthority_;
 };
 
 }  // namespace wisplet::waylandtest

@@ -1,12 +1,17 @@
 // The wayland backend's program on headless sway and KWin: characters drawn cut to their shape as
-// layer surfaces above ordinary windows, walking, clicks beside them reaching the window
-// below, a drag, the drawing scale, and the end when the compositor goes.
+// layer surfaces above ordinary windows, with no X connection, walking, clicks beside them
+// reaching the window below, a drag, a full-screen window covering them and holding them still,
+// the menu's commands by pointer and keys, the version dialog, the drawing scale, and the end
+// when the compositor goes.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +33,9 @@ constexpr std::uint32_t kWindowColour = 0x204020;
 constexpr int kFrameSide = 32;
 const e2e::Rect kCore{8, 8, 16, 16};
 const e2e::Rect kBar{2, 14, 28, 4};
+// The dot characters' one dot.
+const e2e::Rect kDot{13, 13, 6, 6};
+constexpr std::uint32_t kOtherColour = 0x32B450;
 // The box of the character's pixels within the frame: left, top, right, bottom (exclusive).
 constexpr int kShapeLeft = 2, kShapeTop = 8, kShapeRight = 30, kShapeBottom = 24;
 
@@ -72,6 +80,9 @@ long WakeUpsInASecond(pid_t pid) {
   return count() - before;
 }
 
+// The wayland backend's program, as the tests copy it into their program folders.
+constexpr const char* kProgramName = "wisplet-wayland";
+
 std::string CompositorName(CompositorKind kind) { return kind == CompositorKind::Kwin ? "Kwin" : "Sway"; }
 
 class WaylandBackendTest : public ::testing::Test {
@@ -82,16 +93,28 @@ class WaylandBackendTest : public ::testing::Test {
     frame.width = frame.height = kFrameSide;
     frame.key = kKeyColour;
     frame.parts = {{kCore, kCharacterColour}, {kBar, kCharacterColour}};
-    folder_.AddCharacter("Solo", {{"1.bmp", e2e::PictureFormat::Bmp, frame}});
-    folder_.WriteSettings("Solo/WISPLET.ini", settings);
+    folder_->AddCharacter("Solo", {{"1.bmp", e2e::PictureFormat::Bmp, frame}});
+    folder_->WriteSettings("Solo/WISPLET.ini", settings);
+  }
+  // A character of one dot of that colour in the middle of its frame, with its settings: many
+  // of them at random places seldom touch.
+  void AddDotCharacter(const std::string& name, std::uint32_t colour,
+                       const std::vector<std::array<std::string, 3>>& settings) {
+    e2e::FramePicture frame;
+    frame.width = frame.height = kFrameSide;
+    frame.key = kKeyColour;
+    frame.parts = {{kDot, colour}};
+    folder_->AddCharacter(name, {{"1.bmp", e2e::PictureFormat::Bmp, frame}});
+    folder_->WriteSettings(name + "/WISPLET.ini", settings);
   }
 
-  // Starts the program in the session and waits until its character shows.
-  bool StartProgram(Session& session) {
-    const fs::path copy = folder_.Path() / "wisplet-wayland";
+  // Starts the program in the session, with these entries in its environment beside the
+  // session's, and waits until its character shows.
+  bool StartProgram(Session& session, const std::vector<std::string>& environment = {}) {
+    const fs::path copy = folder_->Path() / kProgramName;
     fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
-    session.GiveToUser(folder_.Path());
-    program_ = session.Start({copy.string()}, folder_.LogPath().string());
+    session.GiveToUser(folder_->Path());
+    program_ = session.Start({copy.string()}, folder_->LogPath().string(), environment);
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end) {
       if (const auto s = session.Screenshot(); s && CharacterBox(*s)) return true;
@@ -103,21 +126,28 @@ class WaylandBackendTest : public ::testing::Test {
 
   void TearDown() override { testsupport::Stop(program_); }
 
-  std::string Log() const { return ReadAll(folder_.LogPath()); }
+  std::string Log() const { return ReadAll(folder_->LogPath()); }
 
   // XWayland's top-level windows, as xwininfo lists them.
   std::string XWindows(const Session& session) const {
-    const fs::path tree = folder_.Path().string() + ".xwininfo";
+    const fs::path tree = folder_->Path().string() + ".xwininfo";
     fs::remove(tree);
-    const pid_t info = session.Start({"xwininfo", "-root", "-children", "-display", session.XDisplay()},
-                                     tree.string());
+    const pid_t info = session.Start({"xwininfo", "-root", "-children"}, tree.string(), session.XEnvironment());
     testsupport::WaitExit(info, 10s);
     const std::string text = ReadAll(tree);
     fs::remove(tree);
     return text;
   }
 
-  e2e::ProgramFolder folder_;
+  // The program ended and a fresh program folder, for the next of several cases in one
+  // session.
+  void NewFolder() {
+    testsupport::Stop(program_);
+    program_ = -1;
+    folder_.emplace();
+  }
+
+  std::optional<e2e::ProgramFolder> folder_{std::in_place};
   pid_t program_ = -1;
 };
 
@@ -137,14 +167,17 @@ class WaylandDrawingTest
 
 TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
   const ScaleCase c = std::get<1>(GetParam());
-  const std::unique_ptr<Session> made = Session::Make(std::get<0>(GetParam()), c.outputScale);
+  // With XWayland, for the program to have none of it.
+  const std::unique_ptr<Session> made = Session::Make(std::get<0>(GetParam()), c.outputScale, true);
   Session& session = *made;
   ASSERT_TRUE(session.Ok()) << session.Failure();
   const std::uint32_t desktop = session.DesktopColour();
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
-  if (*c.forcedScale != '\0') folder_.WriteSettings("WISPLET.ini", {{"Setting", "Scale", c.forcedScale}});
-  const std::string xBefore = session.XDisplay().empty() ? "" : XWindows(session);
-  ASSERT_TRUE(StartProgram(session)) << Log();
+  if (*c.forcedScale != '\0') folder_->WriteSettings("WISPLET.ini", {{"Setting", "Scale", c.forcedScale}});
+  ASSERT_FALSE(session.XDisplay().empty()) << "no XWayland";
+  const std::string xBefore = XWindows(session);
+  // XWayland is there for the taking: DISPLAY names it.
+  ASSERT_TRUE(StartProgram(session, session.XEnvironment())) << Log();
   const std::optional<Screen> s = session.Screenshot();
   ASSERT_TRUE(s);
   // In the middle of the screen: the frame's box at the output's centre.
@@ -169,10 +202,18 @@ TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
   EXPECT_NE(s->At(7 * c.drawn, 7 * c.drawn), desktop);
   EXPECT_EQ(s->At(16 * c.drawn, 16 * c.drawn), desktop);
   // No X11 window of the program's: XWayland's root has the children it had before the start.
-  if (!session.XDisplay().empty()) {
-    EXPECT_NE(xBefore.find("children"), std::string::npos) << xBefore;
-    EXPECT_EQ(XWindows(session), xBefore);
-  }
+  // Nor any connection to XWayland: none of its clients is the program's process (the test's
+  // own look is one, which shows the server names its clients' processes).
+  EXPECT_NE(xBefore.find("children"), std::string::npos) << xBefore;
+  EXPECT_EQ(XWindows(session), xBefore);
+  const std::unique_ptr<e2e::XResources> clients = session.XClients();
+  ASSERT_TRUE(clients->Ok()) << "no X-Resource 1.2 on " << session.XDisplay();
+  const std::optional<e2e::ServerResources> mine = clients->Of(getpid());
+  ASSERT_TRUE(mine);
+  EXPECT_GE(mine->clients, 1);
+  const std::optional<e2e::ServerResources> program = clients->Of(program_);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->clients, 0);
 }
 
 std::string DrawingCaseName(const ::testing::TestParamInfo<std::tuple<CompositorKind, ScaleCase>>& info) {
@@ -226,7 +267,7 @@ TEST_P(WaylandInputTest, TheCharacterWalks) {
 TEST_P(WaylandInputTest, AClickBesideTheCharacterReachesTheWindowBelow) {
   Session& session = *session_;
   // An ordinary window under the character, filling the output (sway tiles it so).
-  const fs::path clicks = folder_.Path().string() + ".clicks";
+  const fs::path clicks = folder_->Path().string() + ".clicks";
   const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020"}, clicks.string());
   const auto ready = [&] { return ReadAll(clicks).find("ready") != std::string::npos; };
   for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(20ms);
@@ -277,33 +318,71 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
       << Log();
 }
 
+// Manhattan distance between two places of the character.
+int Distance(const Box& a, const Box& b) { return std::abs(a.left - b.left) + std::abs(a.top - b.top); }
+
+// A full-screen window covers the characters (their layer is below it), and they hold still
+// while it does: the compositor stops answering their frame callbacks, and the program's
+// timers hold. Once the window leaves full screen they show again where they stood and walk
+// on.
 TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
-  // Walking, the program wakes for every step.
+  // Walking, the program wakes for every step; how far it walks in a second.
   EXPECT_GT(WakeUpsInASecond(program_), 10);
-  const fs::path clicks = folder_.Path().string() + ".fullscreen";
+  const std::optional<Box> walkFrom = CharacterBox(*session.Screenshot());
+  std::this_thread::sleep_for(1s);
+  const std::optional<Box> uncovered = CharacterBox(*session.Screenshot());
+  ASSERT_TRUE(walkFrom && uncovered);
+  const int perSecond = Distance(*walkFrom, *uncovered);
+  ASSERT_GT(perSecond, 0);
+
+  const fs::path clicks = folder_->Path().string() + ".fullscreen";
   const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020", "fullscreen"}, clicks.string());
-  const auto ready = [&] { return ReadAll(clicks).find("ready") != std::string::npos; };
-  for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(ready());
+  const auto says = [&](const std::string& word) { return ReadAll(clicks).find(word) != std::string::npos; };
+  for (int i = 0; i < 200 && !says("ready"); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(says("ready"));
+  const auto coveredSince = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(1s);
   const std::optional<Screen> covered = session.Screenshot();
   ASSERT_TRUE(covered);
   EXPECT_FALSE(CharacterBox(*covered));
+  EXPECT_GT(std::count(covered->rgb.begin(), covered->rgb.end(), kWindowColour),
+            kOutputWidth * kOutputHeight * 9 / 10);
   // Covered, it all but sleeps, within a few seconds (KWin answers a frame or two while its
   // full-screen window comes in).
   long wakeUps = WakeUpsInASecond(program_);
   for (int second = 0; second < 4 && wakeUps > 2; ++second) wakeUps = WakeUpsInASecond(program_);
   EXPECT_LE(wakeUps, 2) << Log();
+  // And stays asleep, for as long as it takes the covered time past four seconds: twice as
+  // long as the character could have walked before the program saw it covered.
+  do {
+    EXPECT_LE(WakeUpsInASecond(program_), 2) << Log();
+  } while (std::chrono::steady_clock::now() - coveredSince < 4s);
+
+  // Out of full screen: the window stays, an ordinary one below the characters' layer.
+  ASSERT_EQ(kill(window, SIGUSR1), 0);
+  for (int i = 0; i < 200 && !says("windowed"); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(says("windowed")) << ReadAll(clicks);
+  std::optional<Box> back;
+  for (int i = 0; i < 100 && !back; ++i) {
+    if (const std::optional<Screen> shot = session.Screenshot()) back = CharacterBox(*shot);
+    if (!back) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(back) << "the character did not show again once the window left full screen";
+  const double coveredSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - coveredSince).count();
+  // Where it stood, give or take what it walked before the program saw it covered (well under
+  // two seconds); walking all the while covered, it would be far off.
+  EXPECT_LE(Distance(*uncovered, *back), 2 * perSecond)
+      << "walked " << perSecond << " a second; covered " << coveredSeconds << " s";
+  EXPECT_GT(WakeUpsInASecond(program_), 10);
+  const std::optional<Box> later = CharacterBox(*session.Screenshot());
+  ASSERT_TRUE(later);
+  EXPECT_NE(*later, *back) << "the character did not walk on";
   testsupport::Stop(window);
   fs::remove(clicks);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_GT(WakeUpsInASecond(program_), 10);
-  const std::optional<Screen> back = session.Screenshot();
-  ASSERT_TRUE(back);
-  EXPECT_TRUE(CharacterBox(*back));
 }
 
 // The badge's menu: a popup at the pointer, which a click outside closes choosing nothing, the
@@ -313,7 +392,7 @@ TEST_P(WaylandInputTest, TheBadgesMenuOpensAtThePointerAndAClickOutsideClosesIt)
   const std::uint32_t desktop = session.DesktopColour();
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
-  const auto files = folder_.Files();
+  const auto files = folder_->Files();
   ASSERT_TRUE(session.Pointer({"move", "7", "7", "right"}));
   // Right of and below the pointer, well inside the menu's first rows.
   const auto menuShows = [&] {
@@ -333,14 +412,20 @@ TEST_P(WaylandInputTest, TheBadgesMenuOpensAtThePointerAndAClickOutsideClosesIt)
   EXPECT_TRUE(closed);
   EXPECT_EQ(Log(), "");
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
-  EXPECT_EQ(folder_.Files(), files);
+  EXPECT_EQ(folder_->Files(), files);
 }
+
+// ---- the menu's commands, by pointer and by keys, and the version dialog
 
 // Longer than the menu's hover delay before a submenu opens.
 constexpr int kSubmenuWaitMs = 500;
 // The menu's border and highlight, as the drawing module paints them.
 constexpr std::uint32_t kMenuBorder = 0x9A9A9A;
 constexpr std::uint32_t kMenuHighlight = 0xD4E6FA, kMenuHighlightEdge = 0x8DBBEB;
+// The menu opened at (7, 7): its first row (設定) starts below its border and padding. A
+// separator, between each two of the first level's rows, is 9 pixels at 96 DPI.
+constexpr int kFirstRowY = 22;
+constexpr int kSeparatorHeight = 9;
 
 // The first pixel of a pane's border on row y from x on, rightwards; -1 for none.
 int BorderRightOf(const Screen& s, int x, int y) {
@@ -349,105 +434,254 @@ int BorderRightOf(const Screen& s, int x, int y) {
   return -1;
 }
 
-// Chosen with the mouse, 設定 ▸ 出現数 ▸ 3 sets the count, and the character settings file says
-// so. Each submenu opens level with its parent's row, so the panes' rows share the first row's
-// line; the panes' edges and the row height are read off the screen.
-TEST_P(WaylandInputTest, TheMouseChoosesACountInTheBadgesMenu) {
-  Session& session = *session_;
-  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
-  ASSERT_TRUE(StartProgram(session)) << Log();
-  // The menu at (7, 7): its first row (設定) starts below its border and padding.
-  constexpr int kRowY = 22;
-  // Each hover waits in the pointer tool for its submenu: sway takes the pointer away from the
-  // surfaces when the tool's virtual pointer goes, which the menu takes for the pointer
-  // leaving it, and a submenu not open by then stays closed.
-  const std::string kHover = std::to_string(kSubmenuWaitMs);
-  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right", "wait", "100", "move", "40", std::to_string(kRowY), "wait", kHover}));
-  // Waits until the pane right of x shows its border on the row, and gives its place.
-  const auto paneRightOf = [&](int x) {
-    for (int i = 0; i < 100; ++i) {
-      if (const std::optional<Screen> s = session.Screenshot()) {
-        const int edge = BorderRightOf(*s, x, kRowY);
-        if (edge >= 0 && BorderRightOf(*s, edge + 3, kRowY) >= 0) return edge;
+// The last pixel of a pane's border on row y: the right edge of the menu's panes there; -1
+// where no menu shows.
+int MenuRightEdge(const Screen& s, int y) {
+  for (int x = s.width - 1; x >= 0; --x)
+    if (s.At(x, y) == kMenuBorder) return x;
+  return -1;
+}
+
+// Takes screenshots until one shows what is looked for; whether one did, in two seconds or so.
+bool ScreenShows(const Session& session, const std::function<bool(const Screen&)>& looked) {
+  for (int i = 0; i < 100; ++i) {
+    if (const std::optional<Screen> s = session.Screenshot(); s && looked(*s)) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// Opens the badge's menu at (7, 7) and chooses the entry at path with the pointer: a row's
+// index on each level. Each submenu opens level with its parent's row, so its rows follow
+// from there; the panes' edges and the rows' height are read off the screen. Each hover waits
+// in the pointer tool for its submenu: sway takes the pointer away from the surfaces when the
+// tool's virtual pointer goes, which the menu takes for the pointer leaving it, and a submenu
+// not open by then stays closed.
+::testing::AssertionResult ChooseWithPointer(const Session& session, const std::vector<int>& path) {
+  const std::string hover = std::to_string(kSubmenuWaitMs);
+  const auto text = [](int n) { return std::to_string(n); };
+  // 設定 hovered, its submenu open so that it stays lit once the tool's pointer goes: the
+  // highlight, in the check marks' column, gives the rows' height.
+  if (!session.Pointer({"move", "7", "7", "right", "wait", "100", "move", "40", text(kFirstRowY), "wait", hover}))
+    return ::testing::AssertionFailure() << "the pointer tool failed";
+  int top = kFirstRowY, height = 0;
+  const bool lit = ScreenShows(session, [&](const Screen& s) {
+    const auto isLit = [&](int y) { return s.At(16, y) == kMenuHighlight || s.At(16, y) == kMenuHighlightEdge; };
+    if (!isLit(kFirstRowY)) return false;
+    int bottom = kFirstRowY;
+    for (top = kFirstRowY; isLit(top - 1);) --top;
+    while (isLit(bottom + 1)) ++bottom;
+    height = bottom - top + 1;
+    return true;
+  });
+  if (!lit || height < 20) return ::testing::AssertionFailure() << "no lit row of the menu (" << height << " pixels)";
+  int x = 40, rowTop = top + path[0] * (height + kSeparatorHeight), paneFrom = 10;
+  std::vector<std::string> steps = {"move", text(x), text(rowTop + height / 2)};
+  for (std::size_t level = 1; level <= path.size(); ++level) {
+    const bool last = level == path.size();
+    steps.insert(steps.end(), {"wait", last ? "50" : hover});
+    if (last) steps.insert(steps.end(), {"down", "up"});
+    if (!session.Pointer(steps)) return ::testing::AssertionFailure() << "the pointer tool failed";
+    if (last) break;
+    // The submenu: the pane right of the parent's, on the parent's row.
+    const int y = rowTop + height / 2;
+    int edge = -1;
+    const bool opened = ScreenShows(session, [&](const Screen& s) {
+      edge = BorderRightOf(s, paneFrom, y);
+      return edge >= 0 && BorderRightOf(s, edge + 3, y) >= 0;
+    });
+    if (!opened) return ::testing::AssertionFailure() << "no submenu opened on level " << level;
+    paneFrom = edge + 3;
+    x = edge + 30;
+    rowTop += path[level] * height;
+    steps = {"move", text(x), text(y), "wait", "50", "move", text(x), text(rowTop + height / 2)};
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The spots of one colour on the screen, outside the badge's corner: the box of each group of
+// touching pixels.
+std::vector<Box> Spots(const Screen& s, std::uint32_t colour) {
+  std::vector<Box> spots;
+  std::vector<bool> seen(s.rgb.size());
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * s.width + x;
+      if (seen[at] || s.rgb[at] != colour || (x < 20 && y < 20)) continue;
+      Box box{x, y, x + 1, y + 1};
+      std::vector<std::pair<int, int>> todo = {{x, y}};
+      seen[at] = true;
+      while (!todo.empty()) {
+        const auto [px, py] = todo.back();
+        todo.pop_back();
+        box.left = std::min(box.left, px), box.top = std::min(box.top, py);
+        box.right = std::max(box.right, px + 1), box.bottom = std::max(box.bottom, py + 1);
+        for (const auto& [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+          if (nx < 0 || ny < 0 || nx >= s.width || ny >= s.height) continue;
+          const std::size_t n = static_cast<std::size_t>(ny) * s.width + nx;
+          if (!seen[n] && s.rgb[n] == colour) seen[n] = true, todo.push_back({nx, ny});
+        }
       }
-      std::this_thread::sleep_for(20ms);
+      spots.push_back(box);
     }
-    return -1;
-  };
-  const int first = paneRightOf(10);  // the menu's right border, with 設定's submenu beside it
-  ASSERT_GE(first, 0) << Log();
-  // The row's height: the highlight on 設定, in the check marks' column.
-  const std::optional<Screen> s = session.Screenshot();
-  ASSERT_TRUE(s);
-  const auto lit = [&](int y) {
-    return s->At(16, y) == kMenuHighlight || s->At(16, y) == kMenuHighlightEdge;
-  };
-  ASSERT_TRUE(lit(kRowY));
-  int top = kRowY, bottom = kRowY;
-  while (lit(top - 1)) --top;
-  while (lit(bottom + 1)) ++bottom;
-  const int rowHeight = bottom - top + 1;
-  ASSERT_GE(rowHeight, 20);
-  // 出現数, the submenu's first row, then its submenu: 1, 3, 5.
-  ASSERT_TRUE(session.Pointer({"move", std::to_string(first + 40), std::to_string(kRowY), "wait", kHover}));
-  const int second = paneRightOf(first + 3);
-  ASSERT_GE(second, 0) << Log();
-  const std::string x = std::to_string(second + 30);
-  ASSERT_TRUE(session.Pointer({"move", x, std::to_string(kRowY), "wait", "50", "move", x,
-                               std::to_string(top + rowHeight + rowHeight / 2), "wait", "50", "down", "up"}));
-  const fs::path settings = folder_.Path() / "Solo" / "WISPLET.ini";
-  const auto saysThree = [&] { return ReadAll(settings).find("Count=3") != std::string::npos; };
-  for (int i = 0; i < 100 && !saysThree(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(saysThree()) << ReadAll(settings) << Log();
+  return spots;
+}
+
+using Settings = std::vector<std::array<std::string, 3>>;
+
+// A command chosen from the badge's menu with the pointer, as the desktop tests on X11 choose
+// it with the keys, and what it does: the characters that show after it (dot characters:
+// Alpha's red, Beta's green), and the settings it writes.
+struct CommandCase {
+  const char* name;
+  std::vector<int> path;
+  Settings alpha, beta;  // Beta: no folder where empty
+  std::uint32_t colour;
+  int characters;
+  bool walking;
+  // file, section, key, value (UTF-8; the file holds code page 932)
+  std::vector<std::array<std::string, 4>> written;
+};
+
+const Settings kStillOne = {{"Char", "Count", "1"}, {"Move", "Mode", "静止"}};
+const CommandCase kCommandCases[] = {
+    // 設定 ▸ 出現数 ▸ 3: three characters, at random places as the settings say.
+    {"Count", {0, 0, 1}, {{"Char", "Count", "1"}, {"Move", "Mode", "静止"}, {"Location", "Mode", "乱数"}}, {},
+     kCharacterColour, 3, false, {{"Alpha/WISPLET.ini", "Char", "Count", "3"}}},
+    // 設定 ▸ 動き ▸ 直線: the still character walks.
+    {"Motion", {0, 2, 1}, kStillOne, {}, kCharacterColour, 1, true,
+     {{"Alpha/WISPLET.ini", "Move", "Mode", "直線"}}},
+    // お気に入り ▸ Beta: Beta's three characters in place of Alpha's one, Beta remembered, and
+    // Beta's own settings file completed.
+    {"Folder", {1, 1}, kStillOne, {{"Char", "Count", "3"}, {"Move", "Mode", "静止"}, {"Location", "Mode", "乱数"}},
+     kOtherColour, 3, false,
+     {{"WISPLET.ini", "Setting", "Folder", "Beta"}, {"Beta/WISPLET.ini", "Char", "Count", "3"},
+      {"Beta/WISPLET.ini", "Anim", "Mode", "普通"}}},
+};
+
+// The cases share one session of each compositor.
+TEST_P(WaylandInputTest, TheMenusCommandsChosenWithThePointerWorkAndAreWritten) {
+  Session& session = *session_;
+  for (const CommandCase& c : kCommandCases) {
+    SCOPED_TRACE(c.name);
+    NewFolder();
+    AddDotCharacter("Alpha", kCharacterColour, c.alpha);
+    if (!c.beta.empty()) AddDotCharacter("Beta", kOtherColour, c.beta);
+    ASSERT_TRUE(StartProgram(session)) << Log();
+    ASSERT_TRUE(ChooseWithPointer(session, c.path)) << Log();
+    // Once every setting is written, the screen shows what the command made.
+    const auto written = [&] {
+      for (const auto& [file, section, key, value] : c.written)
+        if (e2e::SettingValue(folder_->ReadFile(file).value_or(""), section, key) != e2e::Cp932(value)) return false;
+      return true;
+    };
+    for (int i = 0; i < 100 && !written(); ++i) std::this_thread::sleep_for(20ms);
+    for (const auto& [file, section, key, value] : c.written)
+      EXPECT_EQ(e2e::SettingValue(folder_->ReadFile(file).value_or(""), section, key), e2e::Cp932(value))
+          << file << " [" << section << "] " << key << "\n" << folder_->ReadFile(file).value_or("");
+    std::vector<Box> spots;
+    EXPECT_TRUE(ScreenShows(session, [&](const Screen& s) {
+      spots = Spots(s, c.colour);
+      const bool whole = std::all_of(spots.begin(), spots.end(), [](const Box& b) {
+        return b.right - b.left == kDot.width && b.bottom - b.top == kDot.height;
+      });
+      return whole && static_cast<int>(spots.size()) == c.characters &&
+             (c.colour == kCharacterColour || Spots(s, kCharacterColour).empty());
+    })) << spots.size() << " characters show" << Log();
+    if (c.walking) {
+      std::this_thread::sleep_for(1s);
+      const std::optional<Screen> later = session.Screenshot();
+      ASSERT_TRUE(later);
+      const std::vector<Box> moved = Spots(*later, c.colour);
+      ASSERT_EQ(moved.size(), spots.size());
+      EXPECT_NE(moved, spots) << "the characters did not move";
+    }
+    EXPECT_EQ(Log(), "");
+    EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
+  }
+}
+
+// What a key leaves on the screen of the menu: the first level alone, a submenu open beside
+// it, no menu at all; or no look.
+enum class MenuAfter { Any, Alone, Submenu, Closed };
+
+struct KeyStep {
+  int key;
+  MenuAfter after;
+};
+
+// The keys drive the menu as on X11. Escape closes one level at a time and chooses nothing;
+// Down, Right (設定, 出現数), Right (1), Down (3), Enter chooses 3.
+struct KeyCase {
+  const char* name;
+  std::vector<KeyStep> steps;
+  const char* count;  // Count= in the settings afterwards
+};
+
+const KeyCase kKeyCases[] = {
+    {"EscapeClosesALevelAtATime",
+     {{KEY_DOWN, MenuAfter::Alone}, {KEY_RIGHT, MenuAfter::Submenu}, {KEY_ESC, MenuAfter::Alone},
+      {KEY_ESC, MenuAfter::Closed}},
+     "1"},
+    {"EnterChooses",
+     {{KEY_DOWN, MenuAfter::Alone}, {KEY_RIGHT, MenuAfter::Submenu}, {KEY_RIGHT, MenuAfter::Any},
+      {KEY_DOWN, MenuAfter::Any}, {KEY_ENTER, MenuAfter::Closed}},
+     "3"},
+};
+
+// On sway through its virtual keyboard, on KWin through its fake input; one session of each,
+// one program for the cases.
+TEST_P(WaylandInputTest, TheKeysDriveTheBadgesMenu) {
+  Session& session = *session_;
+  MakeFolder(kStillOne);
+  ASSERT_TRUE(StartProgram(session)) << Log();
+  // Each key a while after the last, for the test to see what it did meanwhile.
+  constexpr int kKeyGapMs = 800;
+  for (const KeyCase& c : kKeyCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> commands = {WISPLET_TEST_POINTER, std::to_string(kOutputWidth),
+                                         std::to_string(kOutputHeight), "move", "7", "7", "right", "wait", "300"};
+    for (const KeyStep& step : c.steps)
+      commands.insert(commands.end(), {"key", std::to_string(step.key), "wait", std::to_string(kKeyGapMs)});
+    const fs::path toolLog = folder_->Path().string() + ".keys";
+    const pid_t keys = session.Start(commands, toolLog.string());
+    int alone = -1;  // the menu's right edge with no submenu open
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const MenuAfter after = c.steps[i].after;
+      if (after == MenuAfter::Any) continue;
+      EXPECT_TRUE(ScreenShows(session, [&](const Screen& s) {
+        const int edge = MenuRightEdge(s, kFirstRowY);
+        if (after == MenuAfter::Closed) return edge < 0;
+        if (after == MenuAfter::Submenu) return edge > alone + 20;
+        if (alone < 0 && edge > 0) alone = edge;
+        return edge > 0 && std::abs(edge - alone) <= 2;
+      })) << "key " << i + 1 << "\n" << Log();
+    }
+    const std::optional<int> status = testsupport::WaitExit(keys, 20s);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(toolLog);
+    fs::remove(toolLog);
+    EXPECT_EQ(e2e::SettingValue(folder_->ReadFile("Solo/WISPLET.ini").value_or(""), "Char", "Count"), c.count);
+  }
+  // The badge took the keyboard in the top layer while its menu was open; it is back under
+  // ordinary windows now.
+  const fs::path windowLog = folder_->Path().string() + ".window";
+  const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020"}, windowLog.string());
+  EXPECT_TRUE(ScreenShows(session, [](const Screen& s) { return s.At(7, 7) == kWindowColour; }))
+      << "the badge stayed above an ordinary window";
+  testsupport::Stop(window);
+  fs::remove(windowLog);
+  EXPECT_EQ(Log(), "");
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }
 
-// The keys drive the menu as on X11: Down, Right (設定, 出現数), Right (1), Down (3), Enter. The
-// tests can send keys only through KWin's fake input (sway's virtual keyboard wants a keymap).
-TEST_P(WaylandInputTest, TheKeysChooseACountInTheBadgesMenu) {
-  if (GetParam() != CompositorKind::Kwin) GTEST_SKIP() << "no keys from the tests' tool here";
-  Session& session = *session_;
-  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
-  ASSERT_TRUE(StartProgram(session)) << Log();
-  std::vector<std::string> commands = {"move", "7", "7", "right", "wait", "200"};
-  for (const int key : {KEY_DOWN, KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_ENTER})
-    commands.insert(commands.end(), {"key", std::to_string(key), "wait", "100"});
-  ASSERT_TRUE(session.Pointer(commands));
-  const fs::path settings = folder_.Path() / "Solo" / "WISPLET.ini";
-  const auto saysThree = [&] { return ReadAll(settings).find("Count=3") != std::string::npos; };
-  for (int i = 0; i < 100 && !saysThree(); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(saysThree()) << ReadAll(settings) << Log();
-}
-
-// The version dialog, chosen in the menu, opens centred on the output; Enter closes it where the
-// tests can send keys (KWin), its title strip's close button elsewhere.
+// The version dialog, chosen in the menu, opens centred on the output, modal; Escape leaves it
+// open, Enter closes it, as its title strip's close button does. One session and one program
+// for both ways.
 TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndEnterOrItsCloseButtonClosesIt) {
   Session& session = *session_;
   const std::uint32_t desktop = session.DesktopColour();
-  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  MakeFolder(kStillOne);
   ASSERT_TRUE(StartProgram(session)) << Log();
-  // 設定 highlighted for the row height (its submenu open, so that it stays so once the tool's
-  // pointer goes), then バージョン情報: two rows and two separators below.
-  constexpr int kRowY = 22;
-  ASSERT_TRUE(session.Pointer({"move", "7", "7", "right", "wait", "100", "move", "40",
-                               std::to_string(kRowY), "wait", std::to_string(kSubmenuWaitMs)}));
-  std::optional<Screen> s;
-  const auto lit = [&](int y) {
-    return s->At(16, y) == kMenuHighlight || s->At(16, y) == kMenuHighlightEdge;
-  };
-  for (int i = 0; i < 100; ++i) {
-    s = session.Screenshot();
-    if (s && lit(kRowY)) break;
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(s && lit(kRowY)) << Log();
-  int top = kRowY, bottom = kRowY;
-  while (lit(top - 1)) --top;
-  while (lit(bottom + 1)) ++bottom;
-  const int rowHeight = bottom - top + 1;
-  // A separator is 9 pixels at 96 DPI.
-  const int versionY = top + 2 * rowHeight + 2 * 9 + rowHeight / 2;
-  ASSERT_TRUE(session.Pointer({"move", "40", std::to_string(versionY), "wait", "50", "down", "up"}));
   // The dialog: the box of what is not the desktop, away from the badge and the character.
   const auto dialogBox = [&]() -> std::optional<Box> {
     const std::optional<Screen> shot = session.Screenshot();
@@ -462,24 +696,28 @@ TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndEnterOrItsCloseButtonClo
       }
     return box;
   };
-  std::optional<Box> box;
-  for (int i = 0; i < 100 && !(box = dialogBox()); ++i) std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(box) << Log();
-  EXPECT_NEAR((box->left + box->right) / 2.0, kOutputWidth / 2.0, 1.0) << *box;
-  EXPECT_NEAR((box->top + box->bottom) / 2.0, kOutputHeight / 2.0, 1.0) << *box;
-  if (GetParam() == CompositorKind::Kwin) {
-    // KWin's fake input has keys: Escape does nothing, Enter presses OK.
-    ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_ESC), "wait", "200"}));
-    EXPECT_TRUE(dialogBox());
-    ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_ENTER)}));
-  } else {
-    // The close button: at the strip's right end, the strip some 30 pixels high at 96 DPI.
-    ASSERT_TRUE(session.Pointer({"move", std::to_string(box->right - 15), std::to_string(box->top + 14),
-                                 "wait", "50", "down", "up"}));
+  for (const bool byEnter : {true, false}) {
+    SCOPED_TRACE(byEnter ? "Enter" : "the close button");
+    // バージョン情報, the third row of the first level.
+    ASSERT_TRUE(ChooseWithPointer(session, {2})) << Log();
+    std::optional<Box> box;
+    for (int i = 0; i < 100 && !(box = dialogBox()); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(box) << Log();
+    EXPECT_NEAR((box->left + box->right) / 2.0, kOutputWidth / 2.0, 1.0) << *box;
+    EXPECT_NEAR((box->top + box->bottom) / 2.0, kOutputHeight / 2.0, 1.0) << *box;
+    if (byEnter) {
+      ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_ESC), "wait", "300"}));
+      EXPECT_EQ(dialogBox(), box) << "Escape closed the dialog";
+      ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_ENTER)}));
+    } else {
+      // The close button: at the strip's right end, the strip some 30 pixels high at 96 DPI.
+      ASSERT_TRUE(session.Pointer({"move", std::to_string(box->right - 15), std::to_string(box->top + 14),
+                                   "wait", "50", "down", "up"}));
+    }
+    bool closed = false;
+    for (int i = 0; i < 100 && !(closed = !dialogBox()); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(closed);
   }
-  bool closed = false;
-  for (int i = 0; i < 100 && !(closed = !dialogBox()); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(closed);
   EXPECT_EQ(Log(), "");
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }
@@ -490,14 +728,14 @@ TEST_P(WaylandInputTest, EndsWithoutAWordWhenTheCompositorGoes) {
   Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
-  const auto files = folder_.Files();
+  const auto files = folder_->Files();
   session.End();
   const std::optional<int> status = testsupport::WaitExit(program_, 5s);
   ASSERT_TRUE(status);
   program_ = -1;
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
   EXPECT_EQ(Log(), "");
-  EXPECT_EQ(folder_.Files(), files);
+  EXPECT_EQ(folder_->Files(), files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInputTest,
@@ -506,7 +744,7 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInputTest,
 
 TEST(WaylandStartTest, SaysSoInOneLineWhenThereIsNoCompositor) {
   e2e::ProgramFolder folder;
-  const fs::path copy = folder.Path() / "wisplet-wayland";
+  const fs::path copy = folder.Path() / kProgramName;
   fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy);
   testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();

@@ -304,12 +304,14 @@ std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entr
 
   drawn::MonotonicClock clock;
   drawn::Menu menu(entries, DrawnText(), clock, work, pointerX, pointerY);
-  // The badge takes the keyboard while its menu is open: on demand where the layer shell has
-  // it (version 4), else the exclusive focus that version 3 offers.
-  zwlr_layer_surface_v1_set_keyboard_interactivity(
-      badgeLayer, display_->LayerShellVersion() >= 4
-                      ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
-                      : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+  // The badge takes the keyboard while its menu is open, with the exclusive focus: sway gives
+  // a layer surface the keyboard on its own only so, and only in the top and overlay layers
+  // (on demand, only at a click on it after the change, which the menu's press came before),
+  // so the badge stands in the top layer meanwhile, where the layer shell lets it move.
+  const bool lift = display_->LayerShellVersion() >= 2;
+  if (lift) zwlr_layer_surface_v1_set_layer(badgeLayer, ZWLR_LAYER_SHELL_V1_LAYER_TOP);
+  zwlr_layer_surface_v1_set_keyboard_interactivity(badgeLayer,
+                                                   ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
   wl_surface_commit(badgeSurface);
   {
     MenuPopups popups(*this, menu, badgeLayer, badgeX, badgeY);
@@ -334,6 +336,7 @@ std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entr
   if (badgeLayer != nullptr) {
     zwlr_layer_surface_v1_set_keyboard_interactivity(badgeLayer,
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    if (lift) zwlr_layer_surface_v1_set_layer(badgeLayer, ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM);
     wl_surface_commit(badgeSurface);
   }
   // The pointer's state comes afresh with its next enter.

@@ -1,7 +1,12 @@
 // An ordinary window of the tests' own (a maximized or full-screen xdg-shell toplevel of one colour) that writes
-// "ready" once shown and "press X Y" for every button press it gets, one line each.
+// "ready" once shown and "press X Y" for every button press it gets, one line each. SIGUSR1
+// asks the compositor to take it out of full screen, SIGUSR2 into it; "windowed" and
+// "fullscreen" say when the compositor has done so.
 //   wisplet-test-window RRGGBB [fullscreen]
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -23,6 +28,7 @@ wl_surface* gSurface = nullptr;
 std::uint32_t gColour = 0;
 int gWidth = 0, gHeight = 0;
 bool gReady = false;
+bool gFullScreen = false, gToldFullScreen = false;
 double gX = 0, gY = 0;
 
 void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
@@ -55,15 +61,24 @@ void SurfaceConfigure(void*, xdg_surface* surface, std::uint32_t serial) {
   // Ready once the compositor has given it its size (maximized, or tiled).
   if (!gReady && gWidth > 0 && gHeight > 0) {
     gReady = true;
+    gToldFullScreen = gFullScreen;
     std::printf("ready\n");
+    std::fflush(stdout);
+  } else if (gReady && gFullScreen != gToldFullScreen) {
+    gToldFullScreen = gFullScreen;
+    std::printf(gFullScreen ? "fullscreen\n" : "windowed\n");
     std::fflush(stdout);
   }
 }
 const xdg_surface_listener kSurface = {SurfaceConfigure};
 
-void ToplevelConfigure(void*, xdg_toplevel*, std::int32_t w, std::int32_t h, wl_array*) {
-  gWidth = w;
-  gHeight = h;
+void ToplevelConfigure(void*, xdg_toplevel*, std::int32_t w, std::int32_t h, wl_array* states) {
+  // No size: the window chooses; it keeps the one it had.
+  if (w > 0 && h > 0) gWidth = w, gHeight = h;
+  gFullScreen = false;
+  const auto* state = static_cast<const std::uint32_t*>(states->data);
+  for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+    if (state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN) gFullScreen = true;
 }
 void ToplevelClose(void*, xdg_toplevel*) { std::exit(0); }
 // Bound at version 1, the base sends neither bounds nor capabilities.
@@ -125,7 +140,34 @@ int main(int argc, char** argv) {
   else
     xdg_toplevel_set_maximized(toplevel);
   wl_surface_commit(gSurface);
-  while (wl_display_dispatch(display) >= 0) {
+  // The signals come through a descriptor, beside the compositor's.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+  for (;;) {
+    while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+    wl_display_flush(display);
+    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {signalFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      wl_display_cancel_read(display);
+      continue;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+      if (wl_display_read_events(display) < 0) return 0;
+    } else {
+      wl_display_cancel_read(display);
+      if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) return 0;
+    }
+    if (wl_display_dispatch_pending(display) < 0) return 0;
+    signalfd_siginfo info{};
+    if ((fds[1].revents & POLLIN) != 0 && read(signalFd, &info, sizeof info) == sizeof info) {
+      if (info.ssi_signo == SIGUSR1)
+        xdg_toplevel_unset_fullscreen(toplevel);
+      else
+        xdg_toplevel_set_fullscreen(toplevel, nullptr);
+    }
   }
-  return 0;
 }
