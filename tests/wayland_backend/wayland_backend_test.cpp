@@ -72,6 +72,13 @@ long WakeUpsInASecond(pid_t pid) {
   return count() - before;
 }
 
+// The program copied into a program folder, to run from there on its wayland backend.
+std::vector<std::string> WaylandProgram(const fs::path& folder) {
+  const fs::path copy = folder / "wisplet";
+  fs::copy_file(WISPLET_PROGRAM, copy, fs::copy_options::overwrite_existing);
+  return {copy.string(), "--backend", "wayland"};
+}
+
 std::string CompositorName(CompositorKind kind) { return kind == CompositorKind::Kwin ? "Kwin" : "Sway"; }
 
 class WaylandBackendTest : public ::testing::Test {
@@ -88,10 +95,9 @@ class WaylandBackendTest : public ::testing::Test {
 
   // Starts the program in the session and waits until its character shows.
   bool StartProgram(Session& session) {
-    const fs::path copy = folder_.Path() / "wisplet-wayland";
-    fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    const std::vector<std::string> program = WaylandProgram(folder_.Path());
     session.GiveToUser(folder_.Path());
-    program_ = session.Start({copy.string()}, folder_.LogPath().string());
+    program_ = session.Start(program, folder_.LogPath().string());
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end) {
       if (const auto s = session.Screenshot(); s && CharacterBox(*s)) return true;
@@ -506,12 +512,10 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInputTest,
 
 TEST(WaylandStartTest, SaysSoInOneLineWhenThereIsNoCompositor) {
   e2e::ProgramFolder folder;
-  const fs::path copy = folder.Path() / "wisplet-wayland";
-  fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy);
   testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();
   options.environment = {"WAYLAND_DISPLAY=wisplet-no-such-compositor", "XDG_RUNTIME_DIR=" + folder.Path().string()};
-  const pid_t pid = testsupport::Spawn({copy.string()}, options);
+  const pid_t pid = testsupport::Spawn(WaylandProgram(folder.Path()), options);
   const std::optional<int> status = testsupport::WaitExit(pid, 10s);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;

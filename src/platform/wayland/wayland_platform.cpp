@@ -27,6 +27,17 @@ int ChooseWaylandScale(const DesktopSettings& settings, bool fractional, std::in
   return ChooseDrawingScale(settings, scale * 96.0);
 }
 
+int ChooseOutputScale(const DesktopSettings& settings, bool fractional, const Output* output) {
+  // Outputs rotated a quarter turn have their mode across: the longer sides are compared.
+  std::int32_t mode = 0, logical = 0, integer = 1;
+  if (output != nullptr) {
+    mode = std::max(output->modeWidth, output->modeHeight);
+    logical = std::max(output->logical.width, output->logical.height);
+    integer = output->scale;
+  }
+  return ChooseWaylandScale(settings, fractional, mode, logical, integer);
+}
+
 WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const DesktopSettings& settings,
                                  std::string programFolder)
     : display_(std::move(display)),
@@ -34,14 +45,7 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
       programFolder_(programFolder.empty() ? host::ExecutableFolder() : std::move(programFolder)) {
   display_->SetPointerListener(this);
   RefreshLayout();
-  // Outputs rotated a quarter turn have their mode across: the longer sides are compared.
-  std::int32_t mode = 0, logical = 0, integer = 1;
-  if (const Output* primary = Primary()) {
-    mode = std::max(primary->modeWidth, primary->modeHeight);
-    logical = std::max(primary->logical.width, primary->logical.height);
-    integer = primary->scale;
-  }
-  scale_ = ChooseWaylandScale(settings_, display_->OffersFractionalScale(), mode, logical, integer);
+  scale_ = ChooseOutputScale(settings_, display_->OffersFractionalScale(), Primary());
   buffers_ = std::make_unique<BufferMaker>(display_->Shm(), scale_);
   // Held with the program's timers: while the characters stand aside, an answered frame
   // callback brings them back, not a look.
@@ -50,7 +54,7 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
   constexpr int kCoverCheckSlackMs = 250;
   timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
   if (!settings_.showOverFullScreen)
-    timers_.Set(coverCheckTimer_, kCoverCheckMs, true, x11::TimerTable::NowNs());
+    timers_.Set(coverCheckTimer_, kCoverCheckMs, true, linux_desktop::TimerTable::NowNs());
   blank_ = std::make_shared<WaylandPicture>(0, 0, std::vector<std::uint32_t>{});
 }
 
@@ -113,7 +117,7 @@ TimerId WaylandPlatform::CreateTimer() {
 void WaylandPlatform::DestroyTimer(TimerId timer) { timers_.Destroy(static_cast<int>(timer)); }
 
 void WaylandPlatform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
-  timers_.Set(static_cast<int>(timer), intervalMs, enabled, x11::TimerTable::NowNs());
+  timers_.Set(static_cast<int>(timer), intervalMs, enabled, linux_desktop::TimerTable::NowNs());
 }
 
 // ---- the loop
@@ -143,7 +147,7 @@ void WaylandPlatform::Pass(int waitMs) {
     }
     fd.events |= POLLOUT;
   }
-  const std::int64_t now = x11::TimerTable::NowNs();
+  const std::int64_t now = linux_desktop::TimerTable::NowNs();
   std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};
   if (const std::optional<std::int64_t> due = timers_.NextDue())
     if (wakeNs < 0 || *due < wakeNs) wakeNs = *due;
@@ -168,7 +172,7 @@ void WaylandPlatform::Pass(int waitMs) {
   DispatchPending();
   DeliverPresses();
   // Timers due within a moment fire on this wake-up, so the characters' steps share it.
-  timers_.FireDue(x11::TimerTable::NowNs(), kCoalesceNs);
+  timers_.FireDue(linux_desktop::TimerTable::NowNs(), kCoalesceNs);
   DeliverPresses();
 }
 

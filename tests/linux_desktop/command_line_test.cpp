@@ -1,9 +1,9 @@
 // The Linux program's command line as it is read before the display opens.
 #include <gtest/gtest.h>
 
-#include "platform/x11/command_line.h"
+#include "platform/linux_desktop/command_line.h"
 
-namespace wisplet::platform::x11 {
+namespace wisplet::platform::linux_desktop {
 namespace {
 
 using Action = CommandLine::Action;
@@ -67,4 +67,4 @@ TEST(CommandLine, RefusesWhatItDoesNotTake) {
 TEST(CommandLine, NamesTheVersion) { EXPECT_EQ(VersionLine(), "WISPLET 1.0.0"); }
 
 }  // namespace
-}  // namespace wisplet::platform::x11
+}  // namespace wisplet::platform::linux_desktop
