@@ -42,6 +42,7 @@ class Session {
   const std::string& Failure() const { return failure_; }
   // XWayland's display; empty where the session has none.
   const std::string& XDisplay() const { return xDisplay_; }
+  const std::string& WaylandDisplay() const { return waylandDisplay_; }
   // What shows where no window is.
   virtual std::uint32_t DesktopColour() const = 0;
 
