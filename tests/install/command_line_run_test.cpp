@@ -25,6 +25,7 @@ TEST(CommandLineRun, AnswersWithoutADisplay) {
   EXPECT_TRUE(help.output.starts_with("Usage: wisplet")) << help.output;
   EXPECT_NE(help.output.find("--autostart on|off"), std::string::npos);
   EXPECT_NE(help.output.find("--diagnose"), std::string::npos);
+  EXPECT_NE(help.output.find("--backend x11|wayland"), std::string::npos);
 
   const Finished version = RunToEnd({Program(), "--version"});
   EXPECT_EQ(version.status, 0);
@@ -65,7 +66,9 @@ TEST(CommandLineRun, DiagnoseWithoutADisplaySaysWhatItCanAndFails) {
   const Finished run = RunToEnd({Program(), "--diagnose", "--folder", folder.Path().string()},
                                 {"DISPLAY=:4093", "WAYLAND_DISPLAY"}, true);
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_TRUE(run.output.starts_with("display: :4093\nWayland session: no")) << run.output;
+  EXPECT_TRUE(run.output.starts_with(
+      "backend: x11 (WAYLAND_DISPLAY is not set)\ndisplay: :4093\nWayland session: no"))
+      << run.output;
   EXPECT_NE(run.output.find("\nprogram folder: " + folder.Path().string() + "\n"),
             std::string::npos)
       << run.output;
