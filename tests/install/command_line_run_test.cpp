@@ -168,7 +168,8 @@ TEST_F(DisplayOption, DiagnoseSaysWhatTheDisplayIsAndStartsNothing) {
                {"WAYLAND_DISPLAY"}, true);
   EXPECT_EQ(run.status, 0) << run.output;
   for (const std::string& line :
-       {"display: " + DisplayName() + "\n", std::string("XWayland: no\n"),
+       {std::string("backend: x11 (-display names an X display)\n"),
+        "display: " + DisplayName() + "\n", std::string("XWayland: no\n"),
         std::string("compositing: off (no owner of _NET_WM_CM_S0)\n"),
         std::string("monitor: screen 1024x768+0+0, primary\n"),
         std::string("primary: 1024x768+0+0\n"), std::string("work area: 1024x768+0+0\n"),

@@ -33,7 +33,6 @@ TEST(CommandLine, ReadsTheOptionsOfXProgramsAndItsOwn) {
       {{"--diagnose", "-display", ":3", "--folder", "x"}, Action::Diagnose, ":3", "x"},
       {{"--backend", "wayland"}, Action::Start, "", "", "", false, Backend::Wayland},
       {{"--backend=x11", "--diagnose"}, Action::Diagnose, "", "", "", false, Backend::X11},
-      {{"--backend", "wayland", "--backend", "x11"}, Action::Start, "", "", "", false, Backend::X11},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);

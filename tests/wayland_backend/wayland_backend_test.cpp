@@ -1,6 +1,6 @@
-// The wayland backend's program on headless sway and KWin: characters drawn cut to their shape as
-// layer surfaces above ordinary windows, walking, clicks beside them reaching the window
-// below, a drag, the drawing scale, and the end when the compositor goes.
+// The program on its wayland backend on headless sway and KWin: characters drawn cut to their
+// shape as layer surfaces above ordinary windows, walking, clicks beside them reaching the window
+// below, a drag, the drawing scale, the end when the compositor goes, and the choice of backend.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <sys/wait.h>
@@ -508,15 +508,18 @@ TEST_P(WaylandInputTest, TheDesktopChoosesTheBackendAndDiagnoseSaysWhy) {
   const std::string x = session.XDisplay();
   const std::vector<std::string> withX = {"DISPLAY=" + x};
   const int x11Status = x.empty() ? 1 : 0;  // --diagnose ends with 1 where no X display opens
-  const std::string offers = "backend: wayland (WAYLAND_DISPLAY=" + session.WaylandDisplay() +
-                             " offers zwlr_layer_shell_v1 v" + (kwin ? "3" : "4") + ")\n";
+  const std::string why = "WAYLAND_DISPLAY=" + session.WaylandDisplay() +
+                          " offers zwlr_layer_shell_v1 v" + (kwin ? "3" : "4") + ")\n";
+  const std::string offers = "backend: wayland (" + why;
   const std::string output = kwin ? "Virtual-0" : "HEADLESS-1";
   struct Case {
     std::vector<std::string> arguments, environment;
     int status;
     std::vector<std::string> lines;  // the first line, then lines found anywhere in the output
   };
-  const std::string scale = kwin ? "the output's fractional scale 1, rounded half up" : "the output's integer scale 1";
+  // KWin offers fractional scales, sway 1.7 none.
+  const std::string scale =
+      kwin ? "the output's fractional scale 1, rounded half up" : "the output's integer scale 1";
   const Case diagnoses[] = {
       {{"--diagnose"},
        withX,
@@ -525,8 +528,12 @@ TEST_P(WaylandInputTest, TheDesktopChoosesTheBackendAndDiagnoseSaysWhy) {
         "primary: " + output + " 1280x800+0+0 (" +
             (kwin ? "first in KDE's output order" : "at the desktop's top-left corner") + ")\n",
         "work area: 1280x800+0+0\n", "scale: 1 (" + scale + ")\n",
-        std::string("global: zwlr_layer_shell_v1 v") + (kwin ? "3" : "4") + "\n", "global: wl_shm v1\n"}},
-      {{"--diagnose", "--backend", "wayland"}, {}, 0, {"backend: wayland (--backend wayland: " + offers.substr(18)}},
+        std::string("global: zwlr_layer_shell_v1 v") + (kwin ? "3" : "4") + "\n",
+        "global: wl_shm v1\n"}},
+      {{"--diagnose", "--backend", "wayland"},
+       {},
+       0,
+       {"backend: wayland (--backend wayland: " + why}},
       {{"--diagnose", "--backend", "x11"},
        withX,
        x11Status,
@@ -541,13 +548,15 @@ TEST_P(WaylandInputTest, TheDesktopChoosesTheBackendAndDiagnoseSaysWhy) {
   const std::vector<std::string> program = ProgramIn(folder_.Path());
   // Runs a case to its end; its output.
   const auto run = [&](const Case& c) {
-    const std::string shown = ::testing::PrintToString(c.arguments) + ::testing::PrintToString(c.environment);
+    const std::string shown =
+        ::testing::PrintToString(c.arguments) + ::testing::PrintToString(c.environment);
     fs::remove(folder_.LogPath());
     std::vector<std::string> argv = {program.front()};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     const pid_t pid = session.Start(argv, folder_.LogPath().string(), c.environment);
     const std::optional<int> status = testsupport::WaitExit(pid, 10s);
-    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << shown << "\n" << Log();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == c.status)
+        << shown << "\n" << Log();
     const std::string log = Log();
     fs::remove(folder_.LogPath());
     EXPECT_TRUE(log.starts_with(c.lines.front())) << shown << ":\n" << log;
@@ -562,12 +571,13 @@ TEST_P(WaylandInputTest, TheDesktopChoosesTheBackendAndDiagnoseSaysWhy) {
   EXPECT_EQ(folder_.Files(), files);
   // A start that cannot run says so in one line (after taking the lock), a bad value is a usage
   // error.
-  EXPECT_EQ(run({{"--backend", "wayland"},
-                 {"WAYLAND_DISPLAY="},
-                 1,
-                 {"wisplet: cannot connect to the Wayland compositor: WAYLAND_DISPLAY is not set\n"}}),
-            "wisplet: cannot connect to the Wayland compositor: WAYLAND_DISPLAY is not set\n");
-  run({{"--backend", "wayland9"}, {}, 2, {"wisplet: --backend takes x11 or wayland, not wayland9\nUsage: wisplet"}});
+  const std::string unset =
+      "wisplet: cannot connect to the Wayland compositor: WAYLAND_DISPLAY is not set\n";
+  EXPECT_EQ(run({{"--backend", "wayland"}, {"WAYLAND_DISPLAY="}, 1, {unset}}), unset);
+  run({{"--backend", "wayland9"},
+       {},
+       2,
+       {"wisplet: --backend takes x11 or wayland, not wayland9\nUsage: wisplet"}});
 
   // Unforced, the program runs on the compositor: no X window of its own (xwininfo names the
   // program's windows by their WM_CLASS).

@@ -39,7 +39,9 @@ struct Choice {
 // libwayland's own lines (no XDG_RUNTIME_DIR, say) while the compositor is only being tried:
 // the choice says in its own words what it found.
 void Quiet(const char*, std::va_list) {}
-void ToStderr(const char* format, std::va_list arguments) { std::vfprintf(stderr, format, arguments); }
+void ToStderr(const char* format, std::va_list arguments) {
+  std::vfprintf(stderr, format, arguments);
+}
 #endif
 
 Choice Choose(const CommandLine& line) {
@@ -95,7 +97,8 @@ int RunOnChosenBackend(const CommandLine& line, const std::string& folder) {
   }
 #if WISPLET_WITH_WAYLAND
   if (choice.backend == Backend::Wayland) {
-    wayland::WaylandPlatform platform(std::move(choice.display), ReadDesktopSettings(folder), folder);
+    wayland::WaylandPlatform platform(std::move(choice.display), ReadDesktopSettings(folder),
+                                      folder);
     Program program(platform);
     program.Start();
     return platform.RunEventLoop();

@@ -32,8 +32,9 @@ struct CommandLine {
 
 // Options are "-display NAME" and "-session ID" (ignored) as X programs take them, and
 // "--help", "--version", "--diagnose", "--backend x11|wayland", "--folder DIR",
-// "--autostart on|off", "--import PACK.zip" (long options also as "--name=value"). "--help" and "--version" win over everything else; any other
-// argument starting with "-" is unknown, and the program takes no other arguments.
+// "--autostart on|off", "--import PACK.zip" (long options also as "--name=value"). "--help"
+// and "--version" win over everything else; any other argument starting with "-" is unknown,
+// and the program takes no other arguments.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The usage text, ending in a line break.

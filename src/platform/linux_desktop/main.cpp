@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
   namespace linux_desktop = wisplet::platform::linux_desktop;
   // Read before any display is opened, so that the commands that need none run without one.
   const linux_desktop::CommandLine line = linux_desktop::ParseCommandLine({argv + 1, argv + argc});
-  if (const std::optional<int> status = linux_desktop::RunCommandWithoutDisplay(line)) return *status;
+  if (const std::optional<int> status = linux_desktop::RunCommandWithoutDisplay(line))
+    return *status;
   // Opens the display itself, and starts nothing: no lock, no window, no folder made.
   if (line.action == linux_desktop::CommandLine::Action::Diagnose)
     return linux_desktop::DiagnoseChosenBackend(line);

@@ -15,7 +15,9 @@ namespace {
 using linux_desktop::Fact;
 using linux_desktop::Place;
 
-std::string OutputName(const Output& o) { return o.outputName.empty() ? "(no name)" : o.outputName; }
+std::string OutputName(const Output& o) {
+  return o.outputName.empty() ? "(no name)" : o.outputName;
+}
 
 // Why ChooseLayout took this primary, by the rule it follows.
 std::string WhyPrimary(const DesktopReport& report, const ScreenRect& primary) {
@@ -28,7 +30,8 @@ std::string WhyPrimary(const DesktopReport& report, const ScreenRect& primary) {
 }
 
 std::string WhyScale(const DesktopSettings& settings, bool fractional, const Output* output) {
-  if (settings.forcedScale != 0) return "Scale=" + std::to_string(settings.forcedScale) + " in the settings";
+  if (settings.forcedScale != 0)
+    return "Scale=" + std::to_string(settings.forcedScale) + " in the settings";
   if (output == nullptr) return "no output yet";
   const std::int32_t mode = std::max(output->modeWidth, output->modeHeight);
   const std::int32_t logical = std::max(output->logical.width, output->logical.height);
@@ -48,8 +51,8 @@ void Diagnose(const Display& display, const DesktopSettings& settings) {
   const MonitorLayout layout = ChooseLayout(report);
   const Output* primary = display.OutputAt(layout.primary);
   for (const auto& o : display.Outputs())
-    Fact("output", OutputName(*o) + " " + Place(o->Place()) + ", scale " + std::to_string(o->scale) +
-                       (o.get() == primary ? ", primary" : ""));
+    Fact("output", OutputName(*o) + " " + Place(o->Place()) + ", scale " +
+                       std::to_string(o->scale) + (o.get() == primary ? ", primary" : ""));
   if (primary == nullptr) {
     Fact("primary", "none: the compositor describes no output");
   } else {
@@ -62,7 +65,8 @@ void Diagnose(const Display& display, const DesktopSettings& settings) {
                     WhyScale(settings, fractional, primary) + ")");
   for (const Display::UsedGlobal& g : display.UsedGlobals())
     Fact("global", g.interface + " v" + std::to_string(g.version) +
-                       (g.offered != g.version ? " (offered v" + std::to_string(g.offered) + ")" : ""));
+                       (g.offered != g.version ? " (offered v" + std::to_string(g.offered) + ")"
+                                               : ""));
 }
 
 }  // namespace wisplet::platform::wayland
