@@ -47,7 +47,8 @@ void ToStderr(const char* format, std::va_list arguments) {
 Choice Choose(const CommandLine& line) {
   Choice choice;
   const bool forced = line.backend == Backend::Wayland;
-  const auto x11 = [&](std::string why) {
+  // Not wayland: x11, for that reason; or, where wayland is forced, the failure.
+  const auto notWayland = [&](std::string why) {
     if (forced) {
       choice.backend = Backend::Wayland;
       choice.failure = std::move(why);
@@ -56,29 +57,30 @@ Choice Choose(const CommandLine& line) {
     }
     return std::move(choice);
   };
-  if (line.backend == Backend::X11) return x11("--backend x11");
+  if (line.backend == Backend::X11) return notWayland("--backend x11");
 #if !WISPLET_WITH_WAYLAND
-  return x11("this copy is built without the wayland backend");
+  return notWayland("this copy is built without the wayland backend");
 #else
   // -display names an X display: the one the user asks for.
-  if (!forced && !line.display.empty()) return x11("-display names an X display");
+  if (!forced && !line.display.empty()) return notWayland("-display names an X display");
   const char* name = std::getenv("WAYLAND_DISPLAY");
   // Unset, libwayland would try wayland-0: a compositor of another session, perhaps.
   if (name == nullptr || *name == '\0')
-    return x11(forced ? "cannot connect to the Wayland compositor: WAYLAND_DISPLAY is not set"
-                      : "WAYLAND_DISPLAY is not set");
+    return notWayland(forced
+                          ? "cannot connect to the Wayland compositor: WAYLAND_DISPLAY is not set"
+                          : "WAYLAND_DISPLAY is not set");
   const std::string shown = host::OneLine(name);
   wl_log_set_handler_client(Quiet);
   auto display = std::make_unique<wayland::Display>();
   wl_log_set_handler_client(ToStderr);
   if (!display->Ok())
-    return x11(forced ? "cannot connect to the Wayland compositor " + shown
-                      : "no Wayland compositor answers at WAYLAND_DISPLAY=" + shown);
+    return notWayland(forced ? "cannot connect to the Wayland compositor " + shown
+                             : "no Wayland compositor answers at WAYLAND_DISPLAY=" + shown);
   if (display->LayerShell() == nullptr)
-    return x11(forced ? "the compositor offers no layer shell (zwlr_layer_shell_v1)"
-                      : "the compositor offers no layer shell");
+    return notWayland(forced ? "the compositor offers no layer shell (zwlr_layer_shell_v1)"
+                             : "the compositor offers no layer shell");
   if (display->Compositor() == nullptr || display->Shm() == nullptr)
-    return x11("the compositor offers no wl_compositor or no wl_shm");
+    return notWayland("the compositor offers no wl_compositor or no wl_shm");
   choice.backend = Backend::Wayland;
   choice.why = std::string(forced ? "--backend wayland: " : "") + "WAYLAND_DISPLAY=" + shown +
                " offers zwlr_layer_shell_v1 v" + std::to_string(display->LayerShellVersion());
