@@ -8,6 +8,9 @@
 #   stop_all         the same for every process remembered
 #   start_xvfb       starts a server; sets xvfb_pid (remembered) and display (":N")
 pids=()
+# The benchmarks measure the program on the X servers they start: a Wayland session they are run
+# in is not for it (without WAYLAND_DISPLAY the program takes its x11 backend).
+unset WAYLAND_DISPLAY WAYLAND_SOCKET
 
 make_work() {
   work="$(mktemp -d "/tmp/wisplet-$1.XXXXXX")"

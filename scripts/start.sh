@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # command changes what the other one builds.
 build="$root/build/start"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DWISPLET_DESKTOP_BACKEND=x11 -DWISPLET_TESTS=OFF -DWISPLET_BENCH=OFF -DWISPLET_FUZZ=OFF \
+  -DWISPLET_DESKTOP_BACKEND=x11+wayland -DWISPLET_TESTS=OFF -DWISPLET_BENCH=OFF -DWISPLET_FUZZ=OFF \
   -DWISPLET_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 exe="$build/program/wisplet"

@@ -13,7 +13,7 @@ step() { printf '\n==== %s\n' "$*"; }
 # Every build folder here is this command's own and every option is given, so that what the
 # start command (or an earlier run with other options) configured never decides what is built.
 linux="$root/build/linux"
-# The x11 program and, beside it, the wayland backend with its tests on headless sway and KWin.
+# The program with both Linux backends, and the wayland backend's tests on headless sway and KWin.
 build_linux() {
   cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWISPLET_DESKTOP_BACKEND=x11+wayland -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=OFF -DWISPLET_FUZZ=OFF \
@@ -52,7 +52,7 @@ cmake --build "$root/build/sanitize" -j "$jobs"
 
 step "The x11 and wayland backends' tests with sanitizers (memory errors, undefined behaviour)"
 # Leak checking stays off here: fontconfig and pango keep their caches for the process's life.
-# The wayland backend's program runs under sanitizers too, on the headless compositors.
+# The program runs on its wayland backend under sanitizers too, on the headless compositors.
 cmake -S "$root" -B "$root/build/sanitize-x11" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DWISPLET_DESKTOP_BACKEND=x11+wayland -DWISPLET_TESTS=ON -DWISPLET_SANITIZE=ON -DWISPLET_FUZZ=OFF \
   -DWISPLET_BENCH=OFF >/dev/null

@@ -25,6 +25,7 @@ TEST(CommandLineRun, AnswersWithoutADisplay) {
   EXPECT_TRUE(help.output.starts_with("Usage: wisplet")) << help.output;
   EXPECT_NE(help.output.find("--autostart on|off"), std::string::npos);
   EXPECT_NE(help.output.find("--diagnose"), std::string::npos);
+  EXPECT_NE(help.output.find("--backend x11|wayland"), std::string::npos);
 
   const Finished version = RunToEnd({Program(), "--version"});
   EXPECT_EQ(version.status, 0);
@@ -65,7 +66,9 @@ TEST(CommandLineRun, DiagnoseWithoutADisplaySaysWhatItCanAndFails) {
   const Finished run = RunToEnd({Program(), "--diagnose", "--folder", folder.Path().string()},
                                 {"DISPLAY=:4093", "WAYLAND_DISPLAY"}, true);
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_TRUE(run.output.starts_with("display: :4093\nWayland session: no")) << run.output;
+  EXPECT_TRUE(run.output.starts_with(
+      "backend: x11 (WAYLAND_DISPLAY is not set)\ndisplay: :4093\nWayland session: no"))
+      << run.output;
   EXPECT_NE(run.output.find("\nprogram folder: " + folder.Path().string() + "\n"),
             std::string::npos)
       << run.output;
@@ -165,7 +168,8 @@ TEST_F(DisplayOption, DiagnoseSaysWhatTheDisplayIsAndStartsNothing) {
                {"WAYLAND_DISPLAY"}, true);
   EXPECT_EQ(run.status, 0) << run.output;
   for (const std::string& line :
-       {"display: " + DisplayName() + "\n", std::string("XWayland: no\n"),
+       {std::string("backend: x11 (-display names an X display)\n"),
+        "display: " + DisplayName() + "\n", std::string("XWayland: no\n"),
         std::string("compositing: off (no owner of _NET_WM_CM_S0)\n"),
         std::string("monitor: screen 1024x768+0+0, primary\n"),
         std::string("primary: 1024x768+0+0\n"), std::string("work area: 1024x768+0+0\n"),

@@ -44,9 +44,11 @@ TEST(Package, DependsOnItsLibrariesAndOnTheFontsItsMenuAndDialogUse) {
   ASSERT_EQ(depends.status, 0) << depends.output;
   // The menu and the dialogs are drawn with cairo and pango, the pictures read by GdkPixbuf
   // (its BMP, ICO and GIF loaders come with its library package); fontconfig comes with pango.
+  // Both backends are in the executable: xcb's libraries and Wayland's client library.
   for (const char* name : {"fonts-ipafont-gothic", "fonts-ipafont-mincho", "fonts-liberation2",
                            "libcairo2", "libpango-1.0-0", "libpangocairo-1.0-0",
-                           "libgdk-pixbuf-2.0-0", "libxcb-shape0", "libarchive13", "libc6"})
+                           "libgdk-pixbuf-2.0-0", "libxcb-shape0", "libwayland-client0",
+                           "libarchive13", "libc6"})
     EXPECT_NE(depends.output.find(name), std::string::npos) << name << " in " << depends.output;
   EXPECT_EQ(depends.output.find("libqt"), std::string::npos) << depends.output;
   const Finished section = RunToEnd({"dpkg-deb", "-f", package.string(), "Section"});

@@ -7,15 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string_view>
 #include <thread>
 
 namespace wisplet::testsupport {
 namespace {
 
 // The test's own environment with the extra entries put in, each in place of one of its name.
+// A Wayland compositor the tests themselves run under is left out: the program would take it
+// for its own desktop, in place of the display its test names.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    if (entry.starts_with("WAYLAND_DISPLAY=") || entry.starts_with("WAYLAND_SOCKET=")) continue;
+    entries.emplace_back(entry);
+  }
   for (std::string entry : extra) {
     if (entry.find('=') == std::string::npos) entry += '=';
     const std::string prefix = entry.substr(0, entry.find('=') + 1);

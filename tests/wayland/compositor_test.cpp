@@ -1,12 +1,15 @@
 // The program through XWayland on real Wayland compositors, headless: what each compositor
 // shows of a walking character and of the badge (in its own screenshots), a click beside a
-// character, and the menu closing on a click on a Wayland window. One session per compositor
-// is shared by its checks.
+// character, the menu closing on a click on a Wayland window, and which backend the program
+// takes there. One session per compositor is shared by its checks.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "compositor_session.h"
@@ -130,11 +133,14 @@ struct Case {
   // The desktop is a full-screen Wayland window; Weston puts one above every X window, so
   // there it is the compositor's own background.
   bool waylandWindow = true;
+  // The version of the layer shell the compositor offers, 0 for none: where it offers one, the
+  // program runs on its wayland backend unless told --backend x11.
+  int layerShell = 0;
 };
 
 const Case kCases[] = {
-    {Compositor::Sway, false},
-    {Compositor::Kwin, true},
+    {Compositor::Sway, false, true, 4},
+    {Compositor::Kwin, true, true, 3},
     {Compositor::Gnome, true},
     {Compositor::Weston, false, false},
 };
@@ -150,16 +156,22 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return ShortName(info.param.compositor);
 }
 
-// The program in a program folder of its own with the cross character, as the session's user.
+// The program in a program folder of its own with the cross character, as the session's user,
+// through XWayland: told so, or (no arguments) where the compositor has no layer shell.
+const std::vector<std::string> kX11Backend = {"--backend", "x11"};
 class Program {
  public:
-  Program(const Session& session, const std::string& mode) : session_(session) {
+  Program(const Session& session, const std::string& mode,
+          const std::vector<std::string>& arguments = kX11Backend)
+      : session_(session) {
     folder_.AddCharacter("Cross", CrossFrames());
     folder_.WriteSettings("Cross/WISPLET.ini", {{"Char", "Count", "1"}, {"Move", "Mode", mode}});
     const fs::path copy = folder_.Path() / "wisplet";
     fs::copy_file(e2e::Launcher::FromEnvironment().Executable(), copy);
     session.GiveToUser(folder_.Path());
-    pid_ = session.StartClient({copy.string()}, folder_.LogPath());
+    std::vector<std::string> argv = {copy.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_ = session.StartClient(argv, folder_.LogPath());
   }
   ~Program() { testsupport::Stop(pid_); }
   bool Running() const { return pid_ > 0 && !testsupport::WaitExit(pid_, milliseconds(0)); }
@@ -214,6 +226,39 @@ void ExpectClickBeside(Session& session, const Program& program) {
                        << "), beside the character, did not reach the Wayland window below";
 }
 
+// Which backend the program takes in the session, as --diagnose says: wayland where the
+// compositor offers the layer shell, else x11; and where it offers none, --backend wayland
+// ends with one line saying so.
+void ExpectBackendChoice(const Session& session, const Case& c) {
+  e2e::ProgramFolder folder;
+  folder.AddCharacter("Cross", CrossFrames());
+  const fs::path copy = folder.Path() / "wisplet";
+  fs::copy_file(e2e::Launcher::FromEnvironment().Executable(), copy);
+  session.GiveToUser(folder.Path());
+  const auto run = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {copy.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    fs::remove(folder.LogPath());
+    const pid_t pid = session.StartClient(argv, folder.LogPath());
+    const std::optional<int> status = testsupport::WaitExit(pid, seconds(20));
+    std::ifstream in(folder.LogPath(), std::ios::binary);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    return std::pair{status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, said};
+  };
+  const auto [status, said] = run({"--diagnose"});
+  EXPECT_EQ(status, 0) << said;
+  const std::string expected =
+      c.layerShell > 0 ? "backend: wayland (WAYLAND_DISPLAY=" + session.WaylandDisplay() +
+                             " offers zwlr_layer_shell_v1 v" + std::to_string(c.layerShell) + ")\n"
+                       : "backend: x11 (the compositor offers no layer shell)\n";
+  EXPECT_TRUE(said.starts_with(expected)) << said;
+  if (c.layerShell == 0) {
+    const auto [forcedStatus, forcedSaid] = run({"--backend", "wayland"});
+    EXPECT_EQ(forcedStatus, 1);
+    EXPECT_EQ(forcedSaid, "wisplet: the compositor offers no layer shell (zwlr_layer_shell_v1)\n");
+  }
+}
+
 class CompositorTest : public ::testing::TestWithParam<Case> {
  protected:
   void Keep(const Session& session, const std::string& moment) const {
@@ -226,6 +271,10 @@ TEST_P(CompositorTest, DrawsAndClosesTheMenu) {
   const Case& c = GetParam();
   Session session(c.compositor);
   ASSERT_TRUE(session.Ok()) << session.Failure();
+  {
+    SCOPED_TRACE("the backend the compositor calls for");
+    ExpectBackendChoice(session, c);
+  }
   const std::uint32_t desktop = c.waylandWindow ? kWindowColour : kBackground;
   if (c.waylandWindow) {
     ASSERT_TRUE(session.StartWaylandWindow(kWindowColour)) << "the Wayland window never showed";
@@ -233,7 +282,8 @@ TEST_P(CompositorTest, DrawsAndClosesTheMenu) {
 
   {
     SCOPED_TRACE("a walking character and the badge");
-    Program program(session, "直線");
+    // Unforced where the compositor has no layer shell: x11 is the choice there.
+    Program program(session, "直線", c.layerShell > 0 ? kX11Backend : std::vector<std::string>{});
     ASSERT_TRUE(program.WaitForCharacter()) << "the character never showed";
     std::this_thread::sleep_for(seconds(2));
     const std::optional<e2e::Screenshot> shot = session.Capture();

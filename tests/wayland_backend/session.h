@@ -51,6 +51,7 @@ class Session {
   // The test's own look at XWayland's clients, connected as the session's user (XWayland
   // admits no other).
   std::unique_ptr<e2e::XResources> XClients() const;
+  const std::string& WaylandDisplay() const { return waylandDisplay_; }
   // What shows where no window is.
   virtual std::uint32_t DesktopColour() const = 0;
 

@@ -1,8 +1,8 @@
-// The wayland backend's program on headless sway and KWin: characters drawn cut to their shape as
-// layer surfaces above ordinary windows, with no X connection, walking, clicks beside them
-// reaching the window below, a drag, a full-screen window covering them and holding them still,
-// the menu's commands by pointer and keys, the version dialog, the drawing scale, and the end
-// when the compositor goes.
+// The program on its wayland backend on headless sway and KWin: characters drawn cut to their
+// shape as layer surfaces above ordinary windows, with no X connection, walking, clicks beside
+// them reaching the window below, a drag, a full-screen window covering them and holding them
+// still, the menu's commands by pointer and keys, the version dialog, the drawing scale, the end
+// when the compositor goes, and the choice of backend.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <signal.h>
@@ -80,8 +80,17 @@ long WakeUpsInASecond(pid_t pid) {
   return count() - before;
 }
 
-// The wayland backend's program, as the tests copy it into their program folders.
-constexpr const char* kProgramName = "wisplet-wayland";
+// The program copied into a program folder, to run from there; its wayland backend, unless the
+// arguments say otherwise.
+const std::vector<std::string> kWaylandBackend = {"--backend", "wayland"};
+std::vector<std::string> ProgramIn(const fs::path& folder,
+                                   const std::vector<std::string>& arguments = kWaylandBackend) {
+  const fs::path copy = folder / "wisplet";
+  fs::copy_file(WISPLET_PROGRAM, copy, fs::copy_options::overwrite_existing);
+  std::vector<std::string> argv = {copy.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
 
 std::string CompositorName(CompositorKind kind) { return kind == CompositorKind::Kwin ? "Kwin" : "Sway"; }
 
@@ -108,13 +117,12 @@ class WaylandBackendTest : public ::testing::Test {
     folder_->WriteSettings(name + "/WISPLET.ini", settings);
   }
 
-  // Starts the program in the session, with these entries in its environment beside the
-  // session's, and waits until its character shows.
-  bool StartProgram(Session& session, const std::vector<std::string>& environment = {}) {
-    const fs::path copy = folder_->Path() / kProgramName;
-    fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
+  // Starts the program in the session and waits until its character shows.
+  bool StartProgram(Session& session, const std::vector<std::string>& arguments = kWaylandBackend,
+                    const std::vector<std::string>& environment = {}) {
+    const std::vector<std::string> program = ProgramIn(folder_->Path(), arguments);
     session.GiveToUser(folder_->Path());
-    program_ = session.Start({copy.string()}, folder_->LogPath().string(), environment);
+    program_ = session.Start(program, folder_->LogPath().string(), environment);
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end) {
       if (const auto s = session.Screenshot(); s && CharacterBox(*s)) return true;
@@ -177,7 +185,7 @@ TEST_P(WaylandDrawingTest, DrawsTheCharacterCutToItsShapeInCrispBlocks) {
   ASSERT_FALSE(session.XDisplay().empty()) << "no XWayland";
   const std::string xBefore = XWindows(session);
   // XWayland is there for the taking: DISPLAY names it.
-  ASSERT_TRUE(StartProgram(session, session.XEnvironment())) << Log();
+  ASSERT_TRUE(StartProgram(session, kWaylandBackend, session.XEnvironment())) << Log();
   const std::optional<Screen> s = session.Screenshot();
   ASSERT_TRUE(s);
   // In the middle of the screen: the frame's box at the output's centre.
@@ -722,6 +730,106 @@ TEST_P(WaylandInputTest, TheVersionDialogOpensCentredAndEnterOrItsCloseButtonClo
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }
 
+// ---- which backend runs
+
+// Where WAYLAND_DISPLAY names a compositor with the layer shell the program runs on it; else,
+// or told so, on the X display (XWayland's: sway's session has one, KWin's none). --diagnose
+// says which and why, and starts nothing.
+TEST_P(WaylandInputTest, TheDesktopChoosesTheBackendAndDiagnoseSaysWhy) {
+  Session& session = *session_;
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+  const bool kwin = GetParam() == CompositorKind::Kwin;
+  const std::string x = session.XDisplay();
+  const std::vector<std::string> withX = {"DISPLAY=" + x};
+  const int x11Status = x.empty() ? 1 : 0;  // --diagnose ends with 1 where no X display opens
+  const std::string why = "WAYLAND_DISPLAY=" + session.WaylandDisplay() +
+                          " offers zwlr_layer_shell_v1 v" + (kwin ? "3" : "4") + ")\n";
+  const std::string offers = "backend: wayland (" + why;
+  const std::string output = kwin ? "Virtual-0" : "HEADLESS-1";
+  struct Case {
+    std::vector<std::string> arguments, environment;
+    int status;
+    std::vector<std::string> lines;  // the first line, then lines found anywhere in the output
+  };
+  // KWin offers fractional scales, sway 1.7 none.
+  const std::string scale =
+      kwin ? "the output's fractional scale 1, rounded half up" : "the output's integer scale 1";
+  const Case diagnoses[] = {
+      {{"--diagnose"},
+       withX,
+       0,
+       {offers, "output: " + output + " 1280x800+0+0, scale 1, primary\n",
+        "primary: " + output + " 1280x800+0+0 (" +
+            (kwin ? "first in KDE's output order" : "at the desktop's top-left corner") + ")\n",
+        "work area: 1280x800+0+0\n", "scale: 1 (" + scale + ")\n",
+        std::string("global: zwlr_layer_shell_v1 v") + (kwin ? "3" : "4") + "\n",
+        "global: wl_shm v1\n"}},
+      {{"--diagnose", "--backend", "wayland"},
+       {},
+       0,
+       {"backend: wayland (--backend wayland: " + why}},
+      {{"--diagnose", "--backend", "x11"},
+       withX,
+       x11Status,
+       {"backend: x11 (--backend x11)\n", x.empty() ? "display opened: no" : "XWayland: yes\n"}},
+      {{"--diagnose"}, {"WAYLAND_DISPLAY="}, 1, {"backend: x11 (WAYLAND_DISPLAY is not set)\n"}},
+      {{"--diagnose", "--backend", "wayland"},
+       {"WAYLAND_DISPLAY="},
+       1,
+       {"backend: wayland, which cannot run: cannot connect to the Wayland compositor: "
+        "WAYLAND_DISPLAY is not set\n"}},
+  };
+  const std::vector<std::string> program = ProgramIn(folder_->Path());
+  // Runs a case to its end; its output.
+  const auto run = [&](const Case& c) {
+    const std::string shown =
+        ::testing::PrintToString(c.arguments) + ::testing::PrintToString(c.environment);
+    fs::remove(folder_->LogPath());
+    std::vector<std::string> argv = {program.front()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const pid_t pid = session.Start(argv, folder_->LogPath().string(), c.environment);
+    const std::optional<int> status = testsupport::WaitExit(pid, 10s);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == c.status)
+        << shown << "\n" << Log();
+    const std::string log = Log();
+    fs::remove(folder_->LogPath());
+    EXPECT_TRUE(log.starts_with(c.lines.front())) << shown << ":\n" << log;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(log.find(line), std::string::npos) << shown << ": " << line << " in:\n" << log;
+    return log;
+  };
+  session.GiveToUser(folder_->Path());
+  const auto files = folder_->Files();
+  for (const Case& c : diagnoses) run(c);
+  // No lock taken, nothing written.
+  EXPECT_EQ(folder_->Files(), files);
+  // A start that cannot run says so in one line (after taking the lock), a bad value is a usage
+  // error.
+  const std::string unset =
+      "wisplet: cannot connect to the Wayland compositor: WAYLAND_DISPLAY is not set\n";
+  EXPECT_EQ(run({{"--backend", "wayland"}, {"WAYLAND_DISPLAY="}, 1, {unset}}), unset);
+  run({{"--backend", "wayland9"},
+       {},
+       2,
+       {"wisplet: --backend takes x11 or wayland, not wayland9\nUsage: wisplet"}});
+
+  // Unforced, the program runs on the compositor: no X window of its own (xwininfo names the
+  // program's windows by their WM_CLASS).
+  const std::string kXWindowOfOurs = "(\"wisplet\" \"wisplet\")";
+  ASSERT_TRUE(StartProgram(session, {}, withX)) << Log();
+  if (!x.empty()) {
+    const std::string windows = XWindows(session);
+    EXPECT_NE(windows.find("children"), std::string::npos) << windows;
+    EXPECT_EQ(windows.find(kXWindowOfOurs), std::string::npos) << windows;
+  }
+  testsupport::Stop(program_);
+  program_ = -1;
+  // Forced onto the X display, through XWayland, its windows are there.
+  if (x.empty()) return;
+  ASSERT_TRUE(StartProgram(session, {"--backend", "x11"}, withX)) << Log();
+  EXPECT_NE(XWindows(session).find(kXWindowOfOurs), std::string::npos) << XWindows(session);
+}
+
 // ---- the compositor going away
 
 TEST_P(WaylandInputTest, EndsWithoutAWordWhenTheCompositorGoes) {
@@ -744,12 +852,10 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInputTest,
 
 TEST(WaylandStartTest, SaysSoInOneLineWhenThereIsNoCompositor) {
   e2e::ProgramFolder folder;
-  const fs::path copy = folder.Path() / kProgramName;
-  fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy);
   testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();
   options.environment = {"WAYLAND_DISPLAY=wisplet-no-such-compositor", "XDG_RUNTIME_DIR=" + folder.Path().string()};
-  const pid_t pid = testsupport::Spawn({copy.string()}, options);
+  const pid_t pid = testsupport::Spawn(ProgramIn(folder.Path()), options);
   const std::optional<int> status = testsupport::WaitExit(pid, 10s);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;

@@ -96,14 +96,14 @@ class ScaledOutputTest : public ::testing::Test {
     if (*forcedScale != '\0') folder_.WriteSettings("WISPLET.ini", {{"Setting", "Scale", forcedScale}});
   }
 
-  // Starts the program (as wisplet-wayland in its folder) and gives the first screenshot that
+  // Starts the program (on its wayland backend, from its folder) and gives the first screenshot that
   // shows its character's core as ready(core) wants it.
   template <typename Ready>
   std::optional<Screen> Start(Session& session, Ready&& ready) {
-    const fs::path copy = folder_.Path() / "wisplet-wayland";
-    fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    const fs::path copy = folder_.Path() / "wisplet";
+    fs::copy_file(WISPLET_PROGRAM, copy, fs::copy_options::overwrite_existing);
     session.GiveToUser(folder_.Path());
-    program_ = session.Start({copy.string()}, folder_.LogPath().string());
+    program_ = session.Start({copy.string(), "--backend", "wayland"}, folder_.LogPath().string());
     return Await(session, std::forward<Ready>(ready));
   }
 
@@ -277,10 +277,10 @@ TEST_P(WaylandScaleChangeTest, TheMessageBoxIsDrawnAtTheOutputsScale) {
     const std::unique_ptr<Session> session = Session::Make(GetParam(), scale);
     ASSERT_TRUE(session->Ok()) << session->Failure();
     folder_.AddFolder("Solo");
-    const fs::path copy = folder_.Path() / "wisplet-wayland";
-    fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    const fs::path copy = folder_.Path() / "wisplet";
+    fs::copy_file(WISPLET_PROGRAM, copy, fs::copy_options::overwrite_existing);
     session->GiveToUser(folder_.Path());
-    program_ = session->Start({copy.string()}, folder_.LogPath().string());
+    program_ = session->Start({copy.string(), "--backend", "wayland"}, folder_.LogPath().string());
     const std::uint32_t desktop = session->DesktopColour();
     std::optional<Box>& box = boxes[scale - 1];
     for (int i = 0; i < 200; ++i) {

@@ -48,6 +48,7 @@ TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("DISPLAY", QString::fromStdString(display->Name()));
+  environment.remove("WAYLAND_DISPLAY");  // the program is to run on this X display
   program.setProcessEnvironment(environment);
   program.start(QString::fromStdString((programFolder / "wisplet").string()), {});
   ASSERT_TRUE(program.waitForStarted(5000));

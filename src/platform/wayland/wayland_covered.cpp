@@ -22,7 +22,7 @@ void WaylandPlatform::AskFrame(WindowId id, Window& w) {
   if (w.kind != WindowKind::Character || w.frame != nullptr || settings_.showOverFullScreen) return;
   w.frame = wl_surface_frame(w.surface);
   wl_callback_add_listener(w.frame, &kFrameListener, new FrameData{this, id});
-  w.frameAskedNs = x11::TimerTable::NowNs();
+  w.frameAskedNs = linux_desktop::TimerTable::NowNs();
 }
 
 void WaylandPlatform::DropFrame(Window& w) {
@@ -37,12 +37,12 @@ void WaylandPlatform::FrameDone(WindowId window) {
   if (!aside_) return;
   // Shown again: the characters go on from where they stood.
   aside_ = false;
-  timers_.Hold(false, x11::TimerTable::NowNs());
+  timers_.Hold(false, linux_desktop::TimerTable::NowNs());
 }
 
 void WaylandPlatform::CheckCovered() {
   if (aside_ || drag_) return;
-  const std::int64_t now = x11::TimerTable::NowNs();
+  const std::int64_t now = linux_desktop::TimerTable::NowNs();
   // Only characters wholly on the primary count: the compositor shows nothing of one that
   // walked off it either, and holding it there would keep it there.
   int waiting = 0;

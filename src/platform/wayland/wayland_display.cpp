@@ -193,6 +193,7 @@ Display::~Display() {
 
 void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* interface,
                         std::uint32_t version) {
+  offered_.emplace(interface, version);
   const auto is = [interface](const wl_interface& i) { return std::strcmp(interface, i.name) == 0; };
   if (is(wl_compositor_interface) && compositor_ == nullptr) {
     // 4: damage in buffer coordinates.
@@ -305,6 +306,24 @@ DesktopReport Display::Report() const {
     monitors.push_back(std::move(m));
   }
   return ReportOfOutputs(std::move(monitors), order_);
+}
+
+std::vector<Display::UsedGlobal> Display::UsedGlobals() const {
+  std::vector<void*> bound = {compositor_, shm_, seat_, layerShell_, wmBase_, xdgOutputManager_,
+                              outputOrder_, relativeManager_};
+  if (!outputs_.empty()) bound.push_back(outputs_.front()->output);
+  std::vector<UsedGlobal> used;
+  for (void* object : bound) {
+    if (object == nullptr) continue;
+    auto* proxy = static_cast<wl_proxy*>(object);
+    UsedGlobal g;
+    g.interface = wl_proxy_get_class(proxy);
+    g.version = wl_proxy_get_version(proxy);
+    const auto offered = offered_.find(g.interface);
+    g.offered = offered == offered_.end() ? g.version : offered->second;
+    used.push_back(std::move(g));
+  }
+  return used;
 }
 
 const Output* Display::OutputAt(const ScreenRect& bounds) const {

@@ -6,6 +6,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,14 @@ class Display {
   bool PointerFrames() const { return seatVersion_ >= 5; }
   void SetPointerListener(PointerListener* listener) { pointerListener_ = listener; }
 
+  // A global the backend bound: its interface, the version bound and the version offered.
+  struct UsedGlobal {
+    std::string interface;
+    std::uint32_t version = 0, offered = 0;
+  };
+  // The globals bound, the first output's among them, for --diagnose.
+  std::vector<UsedGlobal> UsedGlobals() const;
+
   const std::vector<std::unique_ptr<Output>>& Outputs() const { return outputs_; }
   // The desktop as the outputs describe it, KDE's order deciding the primary where offered.
   DesktopReport Report() const;
@@ -138,6 +147,7 @@ class Display {
   kde_output_order_v1* outputOrder_ = nullptr;
   bool fractionalScale_ = false;
   std::vector<std::unique_ptr<Output>> outputs_;
+  std::map<std::string, std::uint32_t> offered_;  // each interface's version, by its first global
   std::vector<std::string> order_, pendingOrder_;
   bool outputsChanged_ = false;
   PointerListener* pointerListener_ = nullptr;

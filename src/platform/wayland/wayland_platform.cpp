@@ -32,6 +32,17 @@ int ChooseWaylandScale(const DesktopSettings& settings, bool fractional, std::in
   return ChooseDrawingScale(settings, scale * 96.0);
 }
 
+int ChooseOutputScale(const DesktopSettings& settings, bool fractional, const Output* output) {
+  // Outputs rotated a quarter turn have their mode across: the longer sides are compared.
+  std::int32_t mode = 0, logical = 0, integer = 1;
+  if (output != nullptr) {
+    mode = std::max(output->modeWidth, output->modeHeight);
+    logical = std::max(output->logical.width, output->logical.height);
+    integer = output->scale;
+  }
+  return ChooseWaylandScale(settings, fractional, mode, logical, integer);
+}
+
 WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const DesktopSettings& settings,
                                  std::string programFolder)
     : display_(std::move(display)),
@@ -48,13 +59,13 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
   constexpr int kCoverCheckSlackMs = 250;
   timers_.SetSlack(coverCheckTimer_, kCoverCheckSlackMs);
   if (!settings_.showOverFullScreen)
-    timers_.Set(coverCheckTimer_, kCoverCheckMs, true, x11::TimerTable::NowNs());
+    timers_.Set(coverCheckTimer_, kCoverCheckMs, true, linux_desktop::TimerTable::NowNs());
   // KWin's work area is looked at again now and then (held while the characters stand aside,
   // riding on their wake-ups); sway's layer surface is told of every panel.
   if (!display_->Wlroots()) {
     areaTimer_ = timers_.Create([this](int) { RemeasureArea(); }, true);
     timers_.SetSlack(areaTimer_, kAreaCheckMs / 2);
-    timers_.Set(areaTimer_, kAreaCheckMs, true, x11::TimerTable::NowNs());
+    timers_.Set(areaTimer_, kAreaCheckMs, true, linux_desktop::TimerTable::NowNs());
   }
   blank_ = std::make_shared<WaylandPicture>(0, 0, std::vector<std::uint32_t>{});
 }
@@ -145,12 +156,9 @@ void WaylandPlatform::RefreshScale() {
   const Output* primary = Primary();
   // With no output there is nothing to draw on: the scale waits for the next one.
   if (primary == nullptr) return;
-  // Outputs rotated a quarter turn have their mode across: the longer sides are compared.
-  const std::int32_t mode = std::max(primary->modeWidth, primary->modeHeight);
-  const std::int32_t logical = std::max(primary->logical.width, primary->logical.height);
   const bool fractional = display_->OffersFractionalScale();
-  const int scale = ChooseWaylandScale(settings_, fractional, mode, logical, primary->scale);
-  const int drawn = ChooseWaylandScale(DesktopSettings{}, fractional, mode, logical, primary->scale);
+  const int scale = ChooseOutputScale(settings_, fractional, primary);
+  const int drawn = ChooseOutputScale(DesktopSettings{}, fractional, primary);
   // The next menu or dialog lays its text out for it (DrawnText).
   drawnScale_ = drawn;
   if (scale == scale_ && buffers_) return;
@@ -174,7 +182,7 @@ TimerId WaylandPlatform::CreateTimer() {
 void WaylandPlatform::DestroyTimer(TimerId timer) { timers_.Destroy(static_cast<int>(timer)); }
 
 void WaylandPlatform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
-  timers_.Set(static_cast<int>(timer), intervalMs, enabled, x11::TimerTable::NowNs());
+  timers_.Set(static_cast<int>(timer), intervalMs, enabled, linux_desktop::TimerTable::NowNs());
 }
 
 // ---- the loop
@@ -207,7 +215,7 @@ void WaylandPlatform::Pass(int waitMs) {
     }
     fd.events |= POLLOUT;
   }
-  const std::int64_t now = x11::TimerTable::NowNs();
+  const std::int64_t now = linux_desktop::TimerTable::NowNs();
   std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};
   if (const std::optional<std::int64_t> due = timers_.NextDue())
     if (wakeNs < 0 || *due < wakeNs) wakeNs = *due;
@@ -232,7 +240,7 @@ void WaylandPlatform::Pass(int waitMs) {
   DispatchPending();
   DeliverPresses();
   // Timers due within a moment fire on this wake-up, so the characters' steps share it.
-  timers_.FireDue(x11::TimerTable::NowNs(), kCoalesceNs);
+  timers_.FireDue(linux_desktop::TimerTable::NowNs(), kCoalesceNs);
   DeliverPresses();
 }
 

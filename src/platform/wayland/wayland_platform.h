@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/desktop_settings.h"
+#include "platform/linux_desktop/timer_table.h"
 #include "platform/monitors.h"
 #include "platform/platform.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_picture.h"
-#include "platform/x11/x11_timers.h"
 
 struct zwlr_layer_surface_v1;
 struct xdg_surface;
@@ -38,6 +38,8 @@ class DrawnWindow;
 // up; else the output's integer scale; always 1 to 4.
 int ChooseWaylandScale(const DesktopSettings& settings, bool fractional, std::int32_t modeWidth,
                        std::int32_t logicalWidth, std::int32_t integerScale);
+// The drawing scale on that output (none yet: 1, or Scale=).
+int ChooseOutputScale(const DesktopSettings& settings, bool fractional, const Output* output);
 
 class WaylandPlatform final : public Platform, private PointerListener {
  public:
@@ -276,7 +278,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
   EventSink* sink_ = nullptr;
   std::unordered_map<WindowId, Window> windows_;
   WindowId nextWindow_ = 1;
-  x11::TimerTable timers_;
+  linux_desktop::TimerTable timers_;
   // The last parse of each region record handed over, with the bytes it was parsed from.
   struct ParsedRecord {
     std::vector<std::uint8_t> bytes;

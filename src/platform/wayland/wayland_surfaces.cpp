@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/linux_desktop/twips.h"
 #include "platform/region_data.h"
 #include "platform/wayland/wayland_keys.h"
 #include "platform/wayland/wayland_platform.h"
-#include "platform/x11/x11_units.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace wisplet::platform::wayland {
@@ -42,7 +42,7 @@ void DragSynced(void* data, wl_callback*, std::uint32_t) {
 }
 const wl_callback_listener kSyncListener = {DragSynced};
 
-std::int32_t Pixels(double twips) { return x11::PixelsFromTwips(twips, 15); }
+std::int32_t Pixels(double twips) { return linux_desktop::PixelsFromTwips(twips, 15); }
 
 }  // namespace
 

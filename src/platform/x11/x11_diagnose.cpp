@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "core/desktop_settings.h"
-#include "platform/host/host.h"
-#include "platform/host/program_folder.h"
+#include "platform/linux_desktop/diagnose_facts.h"
 #include "platform/monitors.h"
 #include "platform/x11/x11_compositing.h"
 #include "platform/x11/x11_connection.h"
@@ -22,33 +21,18 @@
 namespace wisplet::platform::x11 {
 namespace {
 
+using linux_desktop::Fact;
+using linux_desktop::Place;
+
 template <typename T>
 std::unique_ptr<T, decltype(&std::free)> Own(T* p) {
   return {p, &std::free};
-}
-
-void Fact(const char* name, const std::string& value) {
-  std::printf("%s: %s\n", name, value.c_str());
-}
-
-std::string Place(const ScreenRect& r) {
-  return std::to_string(r.width) + "x" + std::to_string(r.height) + (r.x < 0 ? "" : "+") +
-         std::to_string(r.x) + (r.y < 0 ? "" : "+") + std::to_string(r.y);
 }
 
 std::string Hex(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", value);
   return text;
-}
-
-// The program folder whose settings file the program would read, without making it: the
-// named one, a portable copy's own, else the per-user one.
-std::optional<std::string> SettingsFolder(const CommandLine& line) {
-  if (!line.folder.empty()) return line.folder;
-  const std::string executableFolder = host::ExecutableFolder();
-  if (!host::IsInstalledCopy(executableFolder)) return executableFolder;
-  return host::UserProgramFolder();
 }
 
 // RandR's monitors by their names (the layout reads only their places); empty without RandR 1.5.
@@ -76,7 +60,7 @@ std::vector<std::pair<std::string, ScreenRect>> MonitorNames(const Connection& c
 
 }  // namespace
 
-int Diagnose(const CommandLine& line) {
+int Diagnose(const linux_desktop::CommandLine& line) {
   if (!line.display.empty()) setenv("DISPLAY", line.display.c_str(), 1);
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -84,11 +68,7 @@ int Diagnose(const CommandLine& line) {
   Fact("Wayland session", wayland == nullptr || *wayland == '\0'
                               ? "no (WAYLAND_DISPLAY is not set)"
                               : std::string("yes (WAYLAND_DISPLAY=") + wayland + ")");
-  const std::optional<std::string> folder = SettingsFolder(line);
-  const DesktopSettings settings = folder ? ReadDesktopSettings(*folder) : DesktopSettings{};
-  Fact("program folder", folder ? *folder : "none (no home folder is known)");
-  if (settings.forcedScale != 0)
-    Fact("scale setting", "Scale=" + std::to_string(settings.forcedScale));
+  const DesktopSettings settings = linux_desktop::SayProgramFolder(line);
 
   Connection connection;
   if (!connection.Ok()) {

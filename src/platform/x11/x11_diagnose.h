@@ -2,12 +2,12 @@
 // send with a report of a drawing fault. Opens the display and nothing else: no lock, no window.
 #pragma once
 
-#include "platform/x11/command_line.h"
+#include "platform/linux_desktop/command_line.h"
 
 namespace wisplet::platform::x11 {
 
 // Prints the facts on stdout; 0, or 1 when the display cannot be opened (after what is known
 // without it).
-int Diagnose(const CommandLine& line);
+int Diagnose(const linux_desktop::CommandLine& line);
 
 }  // namespace wisplet::platform::x11

@@ -16,13 +16,13 @@
 
 #include "core/desktop_settings.h"
 #include "platform/drawn/text.h"
+#include "platform/linux_desktop/timer_table.h"
 #include "platform/platform.h"
 #include "platform/monitors.h"
 #include "platform/x11/x11_compositing.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_layout.h"
 #include "platform/x11/x11_region.h"
-#include "platform/x11/x11_timers.h"
 #include "platform/x11/x11_units.h"
 
 namespace wisplet::platform::drawn {
@@ -30,6 +30,8 @@ class Menu;
 }
 
 namespace wisplet::platform::x11 {
+
+using linux_desktop::TimerTable;
 
 // The desktop's logical DPI as desktops publish it to X programs (Xft.dpi), else 96.
 double LogicalDpi(const Connection& connection);

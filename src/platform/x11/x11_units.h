@@ -1,19 +1,13 @@
-// Twips to the pixels the X server stores, rounded as the program's window layer rounds.
+// The program's pixels among the X server's: twips to pixels, the high-DPI mapping, X's ranges.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
+
+#include "platform/linux_desktop/twips.h"
 
 namespace wisplet::platform::x11 {
 
-// Nearest pixel, ties to even (the current rounding mode is never changed by the program).
-// Values no window could have are pinned to a far but representable place.
-inline std::int32_t PixelsFromTwips(double twips, double twipsPerPixel) {
-  double pixels = twips / twipsPerPixel;
-  if (std::isnan(pixels)) pixels = 0;
-  pixels = std::fmax(-1.0e6, std::fmin(1.0e6, pixels));
-  return static_cast<std::int32_t>(std::nearbyint(pixels));
-}
+using linux_desktop::PixelsFromTwips;
 
 // Where the program's pixels stand among the X screen's device pixels. The program's (0, 0) is
 // the top-left corner of the primary monitor, and on a high-DPI screen each program pixel is

@@ -1,5 +1,5 @@
-// The backend's timers: due times on the monotonic clock, kept by the backend itself so that the
-// program's own loop can sleep until the next one without an event loop's timer machinery.
+// The Linux backends' timers: due times on the monotonic clock, kept by the backend itself so
+// that the program's own loop can sleep until the next one without an event loop's timer machinery.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace wisplet::platform::x11 {
+namespace wisplet::platform::linux_desktop {
 
 class TimerTable {
  public:
@@ -61,4 +61,4 @@ class TimerTable {
   int nextId_ = 1;
 };
 
-}  // namespace wisplet::platform::x11
+}  // namespace wisplet::platform::linux_desktop

@@ -1,9 +1,9 @@
 // Reading the Linux program's command line.
-#include "platform/x11/command_line.h"
+#include "platform/linux_desktop/command_line.h"
 
 #include <optional>
 
-namespace wisplet::platform::x11 {
+namespace wisplet::platform::linux_desktop {
 namespace {
 
 using Action = CommandLine::Action;
@@ -57,6 +57,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (auto v = takeValue()) line.display = *v;
     } else if (name == "-session") {
       takeValue();  // a session manager's id: the program keeps no session state
+    } else if (name == "--backend") {
+      if (auto v = takeValue()) {
+        if (*v == "x11") {
+          line.backend = CommandLine::Backend::X11;
+        } else if (*v == "wayland") {
+          line.backend = CommandLine::Backend::Wayland;
+        } else {
+          fail("--backend takes x11 or wayland, not " + *v);
+        }
+      }
     } else if (name == "--folder") {
       if (auto v = takeValue()) {
         if (v->empty()) fail("--folder needs a folder");
@@ -95,18 +105,22 @@ std::string Usage() {
          "A desktop mascot: animated characters that stand, walk, drift or bounce on the\n"
          "desktop. Right-click the badge in the top-left corner of the screen for the menu.\n"
          "\n"
+         "  --backend x11|wayland\n"
+         "                       draw on the X display (through XWayland in a Wayland\n"
+         "                       session), or on the Wayland compositor itself; without\n"
+         "                       it, wayland where the compositor offers the layer shell\n"
          "  -display NAME        use the X display NAME instead of $DISPLAY\n"
          "  --folder DIR         use DIR as the program folder (its subfolders are the\n"
          "                       characters)\n"
          "  --import PACK.zip    unpack a character pack into the program folder, and exit\n"
          "  --autostart on|off   start WISPLET when you log in, or stop doing so, and exit\n"
-         "  --diagnose           show what WISPLET finds on the display (XWayland, the\n"
-         "                       compositor, monitors, DPI, the visual it draws with), and\n"
-         "                       exit\n"
+         "  --diagnose           show which backend runs and why, and what WISPLET finds on\n"
+         "                       the display (the compositor, monitors or outputs, scale),\n"
+         "                       and exit\n"
          "  --help               show this help, and exit\n"
          "  --version            show the version, and exit\n";
 }
 
 std::string VersionLine() { return "WISPLET " WISPLET_VERSION; }
 
-}  // namespace wisplet::platform::x11
+}  // namespace wisplet::platform::linux_desktop

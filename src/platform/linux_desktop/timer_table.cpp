@@ -1,12 +1,12 @@
 // The backend's timer table: arming, the next due time and firing in due order.
-#include "platform/x11/x11_timers.h"
+#include "platform/linux_desktop/timer_table.h"
 
 #include <time.h>
 
 #include <algorithm>
 #include <utility>
 
-namespace wisplet::platform::x11 {
+namespace wisplet::platform::linux_desktop {
 namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
@@ -94,4 +94,4 @@ void TimerTable::FireDue(std::int64_t nowNs, std::int64_t aheadNs) {
   }
 }
 
-}  // namespace wisplet::platform::x11
+}  // namespace wisplet::platform::linux_desktop

@@ -1,12 +1,13 @@
 // The Linux program's command line as it is read before the display opens.
 #include <gtest/gtest.h>
 
-#include "platform/x11/command_line.h"
+#include "platform/linux_desktop/command_line.h"
 
-namespace wisplet::platform::x11 {
+namespace wisplet::platform::linux_desktop {
 namespace {
 
 using Action = CommandLine::Action;
+using Backend = CommandLine::Backend;
 
 TEST(CommandLine, ReadsTheOptionsOfXProgramsAndItsOwn) {
   struct Case {
@@ -14,6 +15,7 @@ TEST(CommandLine, ReadsTheOptionsOfXProgramsAndItsOwn) {
     Action action;
     std::string display = {}, folder = {}, pack = {};
     bool autostartOn = false;
+    Backend backend = Backend::Chosen;
   };
   const Case cases[] = {
       {{}, Action::Start},
@@ -29,6 +31,8 @@ TEST(CommandLine, ReadsTheOptionsOfXProgramsAndItsOwn) {
       {{"--import", "a.zip", "--help"}, Action::Help},
       {{"--diagnose"}, Action::Diagnose},
       {{"--diagnose", "-display", ":3", "--folder", "x"}, Action::Diagnose, ":3", "x"},
+      {{"--backend", "wayland"}, Action::Start, "", "", "", false, Backend::Wayland},
+      {{"--backend=x11", "--diagnose"}, Action::Diagnose, "", "", "", false, Backend::X11},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -38,6 +42,7 @@ TEST(CommandLine, ReadsTheOptionsOfXProgramsAndItsOwn) {
     EXPECT_EQ(line.folder, c.folder) << shown;
     EXPECT_EQ(line.pack, c.pack) << shown;
     EXPECT_EQ(line.autostartOn, c.autostartOn) << shown;
+    EXPECT_EQ(line.backend, c.backend) << shown;
   }
 }
 
@@ -53,6 +58,10 @@ TEST(CommandLine, RefusesWhatItDoesNotTake) {
       {"--import", "a.zip", "--import", "b.zip"},  // the first one would go unnoticed
       {"--diagnose", "--import", "a.zip"},
       {"--diagnose=yes"},
+      {"--backend"},
+      {"--backend", "Wayland"},
+      {"--backend=win32"},
+      {"--backend="},
       {"pack.zip"},
       {"-platform", "offscreen"},  // a toolkit's options are not the program's
   };
@@ -67,4 +76,4 @@ TEST(CommandLine, RefusesWhatItDoesNotTake) {
 TEST(CommandLine, NamesTheVersion) { EXPECT_EQ(VersionLine(), "WISPLET 1.0.0"); }
 
 }  // namespace
-}  // namespace wisplet::platform::x11
+}  // namespace wisplet::platform::linux_desktop

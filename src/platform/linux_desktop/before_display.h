@@ -1,5 +1,5 @@
 // What the Linux program does before it opens its display: the commands that need no display,
-// the check that a display can be opened, and the choice of the program folder.
+// and the choice of the program folder.
 #pragma once
 
 #include <optional>
@@ -7,18 +7,14 @@
 
 #include "platform/host/file_lock_posix.h"
 #include "platform/host/instance_lock.h"
-#include "platform/x11/command_line.h"
+#include "platform/linux_desktop/command_line.h"
 
-namespace wisplet::platform::x11 {
+namespace wisplet::platform::linux_desktop {
 
 // Carries out a command line that asks for something other than the mascot (the usage, the
 // version, an error, the autostart entry, an import) and gives the exit status; nullopt when
-// the mascot is to start.
+// the mascot is to start or the display to be diagnosed, which need the backends.
 std::optional<int> RunCommandWithoutDisplay(const CommandLine& line);
-
-// Sets DISPLAY from -display, so that the program's X connection
-// opens that display, and tells whether it can be opened; when not, prints one line saying so.
-bool CheckDisplay(const CommandLine& line);
 
 // The program folder of this run: --folder's, else for an installed copy the per-user folder
 // (made and brought up to date), else the executable's folder; and for the per-user folder the
@@ -40,4 +36,4 @@ struct StartedFolder {
 };
 StartedFolder StartInProgramFolder(const CommandLine& line, host::InstanceLock& runLock);
 
-}  // namespace wisplet::platform::x11
+}  // namespace wisplet::platform::linux_desktop

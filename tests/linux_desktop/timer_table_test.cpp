@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/x11_timers.h"
+#include "platform/linux_desktop/timer_table.h"
 
-namespace wisplet::x11test {
+namespace wisplet::linuxtest {
 namespace {
 
-using platform::x11::TimerTable;
+using platform::linux_desktop::TimerTable;
 
 constexpr std::int64_t kMs = 1'000'000;
 
@@ -192,4 +192,4 @@ TEST(TimerTableTest, ATimerIsNotFiredAgainWhileItsCallbackRunsANestedLoop) {
 }
 
 }  // namespace
-}  // namespace wisplet::x11test
+}  // namespace wisplet::linuxtest

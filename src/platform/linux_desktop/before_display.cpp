@@ -1,11 +1,9 @@
-// The Linux program's start before its display opens: display-free commands, the display check, the folder.
-#include "platform/x11/before_display.h"
+// The Linux program's start before its display opens: display-free commands, the folder.
+#include "platform/linux_desktop/before_display.h"
 
 #include <sys/stat.h>
-#include <xcb/xcb.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "core/program.h"
@@ -17,9 +15,8 @@
 #include "platform/host/program_folder.h"
 #include "platform/host/terminal.h"
 #include "platform/host/xdg.h"
-#include "platform/x11/x11_diagnose.h"
 
-namespace wisplet::platform::x11 {
+namespace wisplet::platform::linux_desktop {
 namespace {
 
 using host::Complain;
@@ -90,7 +87,8 @@ int Autostart(const CommandLine& line) {
 std::optional<int> RunCommandWithoutDisplay(const CommandLine& line) {
   using Action = CommandLine::Action;
   switch (line.action) {
-    case Action::Start: return std::nullopt;
+    case Action::Start:
+    case Action::Diagnose: return std::nullopt;
     case Action::Help: std::fputs(Usage().c_str(), stdout); return 0;
     case Action::Version: std::puts(VersionLine().c_str()); return 0;
     case Action::Error:
@@ -99,24 +97,8 @@ std::optional<int> RunCommandWithoutDisplay(const CommandLine& line) {
       return 2;
     case Action::Autostart: return Autostart(line);
     case Action::Import: return Import(line);
-    // Opens the display itself, and starts nothing: no lock, no window, no folder made.
-    case Action::Diagnose: return Diagnose(line);
   }
   return 2;
-}
-
-bool CheckDisplay(const CommandLine& line) {
-  if (!line.display.empty()) setenv("DISPLAY", line.display.c_str(), 1);
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') {
-    Complain(host::CannotOpenDisplayLine(""));
-    return false;
-  }
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  const bool ok = c != nullptr && xcb_connection_has_error(c) == 0;
-  xcb_disconnect(c);
-  if (!ok) Complain(host::CannotOpenDisplayLine(display));
-  return ok;
 }
 
 std::optional<ChosenFolder> ChooseProgramFolder(const CommandLine& line) {
@@ -170,4 +152,4 @@ StartedFolder StartInProgramFolder(const CommandLine& line, host::InstanceLock& 
   return started;
 }
 
-}  // namespace wisplet::platform::x11
+}  // namespace wisplet::platform::linux_desktop
