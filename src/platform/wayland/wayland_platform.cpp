@@ -58,6 +58,7 @@ WaylandPlatform::~WaylandPlatform() {
   if (dragSync_ != nullptr) wl_callback_destroy(dragSync_);
   for (auto& [id, w] : windows_) DropSurface(w);
   windows_.clear();
+  DropInputRegions();
   parsedRecords_.clear();
   blank_.reset();
   buffers_.reset();
