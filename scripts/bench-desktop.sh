@@ -176,6 +176,15 @@ stop_display() {
 # How often the main thread went to sleep and woke again: its voluntary context switches.
 wakeups() { awk '/^voluntary_ctxt_switches:/ {print $2}' "/proc/$1/task/$1/status"; }
 
+# warmed_up NAME PID: waits out the warm-up; false, with the run's output, where it ended meanwhile.
+warmed_up() {
+  sleep "$warmup"
+  kill -0 "$2" 2>/dev/null && return 0
+  echo "bench-desktop: $1 ended during the warm-up:" >&2
+  cat "$work/$1.out" >&2
+  return 1
+}
+
 # measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns) wakeups/s
 # xrssMB ccpu%(ns)" to $work/NAME.txt (xrssMB: the X server's peak RSS, its pixmaps included;
 # ccpu: the compositor's CPU, 0 without one)
@@ -185,10 +194,7 @@ measure() {
   DISPLAY="$display" "$@" >"$work/$name.out" 2>&1 &
   local pid=$!
   pids+=("$pid")
-  sleep "$warmup"
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "bench-desktop: $name ended during the warm-up:" >&2
-    cat "$work/$name.out" >&2
+  if ! warmed_up "$name" "$pid"; then
     stop_display
     return 1
   fi

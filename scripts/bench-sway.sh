@@ -2,7 +2,8 @@
 # The desktop benchmark's sway mode: a fresh headless sway (software rendering, one output of
 # 1280x800, XWayland started on demand) for each run, as a user other than root, since sway
 # refuses root and XWayland admits only its own user's clients. Sourced by bench-desktop.sh,
-# after bench-processes.sh; uses its $work, pids, stop, cpu_ticks, cpu_ns, now_ns and wakeups.
+# after bench-processes.sh: uses $work, pids and stop of the one, warmed_up, cpu_ticks, cpu_ns,
+# now_ns and wakeups of the other.
 #   sway_user_prefix     the command words that run what follows as the session's user
 #   give_to_sway_user P  hands the files under P to that user
 #   measure_sway NAME COMMAND...
@@ -80,10 +81,7 @@ measure_sway() {
     "$@" >"$work/$name.out" 2>&1 &
   local pid=$!
   pids+=("$pid")
-  sleep "$warmup"
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "bench-desktop: $name ended during the warm-up:" >&2
-    cat "$work/$name.out" >&2
+  if ! warmed_up "$name" "$pid"; then
     stop_sway
     return 1
   fi

@@ -128,6 +128,14 @@ void WaylandPlatform::Pass(int waitMs) {
   wl_display* d = display_->Raw();
   DispatchPending();
   DeliverPresses();
+  // A yield right after a look at the socket (an animation step yields twice, woken by that
+  // look) would only find it as it was: it runs what is due and looks again later. Its
+  // requests wait for that look too, so that the steps of one wake-up go out together.
+  if (waitMs == 0 && x11::TimerTable::NowNs() - lastLookNs_ < kLookGapNs) {
+    timers_.FireDue(x11::TimerTable::NowNs(), kCoalesceNs);
+    DeliverPresses();
+    return;
+  }
   Flush();
   // The events the flush or a handler read already are handled before the wait.
   while (wl_display_prepare_read(d) != 0) {
@@ -160,6 +168,7 @@ void WaylandPlatform::Pass(int waitMs) {
     wl_display_cancel_read(d);
     Lost();
   }
+  lastLookNs_ = x11::TimerTable::NowNs();
   if ((fd.revents & POLLIN) != 0) {
     if (wl_display_read_events(d) < 0) Lost();
   } else {

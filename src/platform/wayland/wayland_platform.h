@@ -257,6 +257,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
   static constexpr std::int64_t kCoveredAfterNs = 400'000'000;
   // How early a timer may fire to share a wake-up with one that is due now.
   static constexpr std::int64_t kCoalesceNs = 2'000'000;
+  // The last look at the socket, and how long after it a yield looks no more.
+  std::int64_t lastLookNs_ = 0;
+  static constexpr std::int64_t kLookGapNs = 5'000'000;
 };
 
 }  // namespace wisplet::platform::wayland
