@@ -5,11 +5,17 @@
 # frames. Each measurement under a fresh Xvfb; subjects alternate; medians are reported.
 #
 #   scripts/bench-desktop.sh [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants]
-#                            [--compositor] [--no-build] [--keep]
-#     --rounds N    alternations (3; at least 3 for the reported medians)
-#     --seconds S   measured window of each run (60; at least 30)
+#                            [--compositor] [--sway [--quick]] [--no-build] [--keep]
+#     --rounds N    alternations (3, 5 with --sway; at least 3 for the reported medians)
+#     --seconds S   measured window of each run (60, 40 with --sway; at least 30)
 #     --warmup S    seconds between launch and the measured window (6: past one animation
 #                   cycle, when the program has uploaded every frame it shows lazily)
+#     --sway        instead of the above: the same five characters under a fresh headless sway
+#                   for each run (software rendering, one 1280x800 output, as user nobody when
+#                   run as root), the native wayland backend against the X path through
+#                   XWayland, alternating; the program's CPU, wake-ups and peak RSS, and sway's
+#                   CPU with XWayland's added where the run started it
+#     --quick       with --sway: 3 rounds of 10 s after 4 s, a check that it all runs
 #     --scale N     the drawing scale of a high-DPI screen (1 to 4; 1): the program draws at N
 #                   ("Scale=N" in its settings file), the reference draws the same way
 #     --compositor  runs xcompmgr on every Xvfb, so that the program draws in the 32-bit visual
@@ -24,9 +30,15 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${WISPLET_BENCH_BUILD:-$root/build-bench}"
-rounds=3 seconds=60 warmup=6 scale=1 variants=0 build_it=1 keep=0 compositor=0
+rounds="" seconds="" warmup="" scale=1 variants=0 build_it=1 keep=0 compositor=0 sway=0 quick=0
+# The two runs of --sway, as commands in the program folder: the native wayland backend and the
+# X path through XWayland. The first word of each is an executable of the build's program folder.
+native_command="wisplet --backend wayland"
+x_command="wisplet --backend x11"
 while [ $# -gt 0 ]; do
   case "$1" in
+    --sway) sway=1; shift ;;
+    --quick) quick=1; shift ;;
     --rounds) rounds="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
@@ -35,10 +47,20 @@ while [ $# -gt 0 ]; do
     --compositor) compositor=1; shift ;;
     --no-build) build_it=0; shift ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants] [--compositor] [--no-build] [--keep]" >&2
+    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants] [--compositor] [--sway [--quick]] [--no-build] [--keep]" >&2
        exit 2 ;;
   esac
 done
+if [ "$sway" = 1 ] && [ $((compositor + variants)) != 0 ]; then
+  echo "bench-desktop: --sway measures the program alone, without --compositor or --variants" >&2; exit 2
+fi
+if [ "$quick" = 1 ] && [ "$sway" = 0 ]; then echo "bench-desktop: --quick goes with --sway" >&2; exit 2; fi
+if [ "$quick" = 1 ]; then
+  : "${rounds:=3}" "${seconds:=10}" "${warmup:=4}"
+elif [ "$sway" = 1 ]; then
+  : "${rounds:=5}" "${seconds:=40}"
+fi
+: "${rounds:=3}" "${seconds:=60}" "${warmup:=6}"
 case "$scale" in
   1|2|3|4) ;;
   *) echo "bench-desktop: --scale takes 1 to 4" >&2; exit 2 ;;
@@ -47,6 +69,8 @@ handle_side=$((16 * scale))
 
 argb_option=()
 tools_needed=(Xvfb xpenguins iconv cmake ninja)
+[ "$sway" = 1 ] && tools_needed=(sway Xwayland iconv cmake ninja)
+[ "$sway" = 1 ] && [ "$(id -u)" = 0 ] && tools_needed+=(setpriv)
 if [ "$compositor" = 1 ]; then
   argb_option=(--argb)
   tools_needed+=(xcompmgr)
@@ -56,22 +80,34 @@ for tool in "${tools_needed[@]}"; do
 done
 
 . "$root/scripts/bench-processes.sh"
+. "$root/scripts/bench-sway.sh"
 make_work bench
 
 # ---- build
+# The executables the program's runs need, from the build's program folder.
+program_targets=(wisplet)
+backend_option=()
+if [ "$sway" = 1 ]; then
+  # One executable holds both backends (the default on Linux); named for a machine's older cache.
+  backend_option=(-DWISPLET_DESKTOP_BACKEND=x11+wayland)
+fi
 if [ "$build_it" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWISPLET_BENCH=ON \
-    -DWISPLET_TESTS=OFF >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; exit 1; }
+    -DWISPLET_TESTS=OFF "${backend_option[@]}" >"$work/cmake.log" 2>&1 ||
+    { cat "$work/cmake.log" >&2; exit 1; }
   ninja -C "$build" -j6 wisplet_make_frames wisplet_x11_reference wisplet_desktop_probe \
     >"$work/build-tools.log" 2>&1 || { cat "$work/build-tools.log" >&2; exit 1; }
   # The program may not build while its backend is being written; the rest is measured anyway.
-  ninja -C "$build" -j6 wisplet >"$work/build-program.log" 2>&1 ||
+  ninja -C "$build" -j6 $(printf '%s\n' "${program_targets[@]}" | sort -u) >"$work/build-program.log" 2>&1 ||
     echo "bench-desktop: the program did not build (see $work/build-program.log); measuring the rest"
 fi
 tools="$build/bench/desktop"
 program="$build/program/wisplet"
-have_program=0
-[ -x "$program" ] && have_program=1
+have_program=1
+for target in "${program_targets[@]}"; do [ -x "$build/program/$target" ] || have_program=0; done
+if [ "$sway" = 1 ] && [ "$have_program" = 0 ]; then
+  echo "bench-desktop: --sway needs ${program_targets[*]} in $build/program" >&2; exit 1
+fi
 
 # ---- workloads: a program folder with one character subfolder each
 settings() {  # writes the character settings file in code page 932, as the program reads it
@@ -84,7 +120,9 @@ for load in w5:128 startup:256; do
   "$tools/wisplet_make_frames" "$work/$name/bench" "$side" 51
   settings "$work/$name/bench"
   # The executable alone in the folder is a whole program: its folder is the program folder.
-  [ "$have_program" = 1 ] && cp "$program" "$work/$name/wisplet"
+  if [ "$have_program" = 1 ]; then
+    for target in "${program_targets[@]}"; do cp "$build/program/$target" "$work/$name/"; done
+  fi
   [ "$scale" != 1 ] && printf '[Setting]\r\nScale=%s\r\n' "$scale" >"$work/$name/WISPLET.ini"
 done
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -138,6 +176,15 @@ stop_display() {
 # How often the main thread went to sleep and woke again: its voluntary context switches.
 wakeups() { awk '/^voluntary_ctxt_switches:/ {print $2}' "/proc/$1/task/$1/status"; }
 
+# warmed_up NAME PID: waits out the warm-up; false, with the run's output, where it ended meanwhile.
+warmed_up() {
+  sleep "$warmup"
+  kill -0 "$2" 2>/dev/null && return 0
+  echo "bench-desktop: $1 ended during the warm-up:" >&2
+  cat "$work/$1.out" >&2
+  return 1
+}
+
 # measure NAME COMMAND... : one run; appends "cpu% xcpu% rssMB cpu%(ns) xcpu%(ns) wakeups/s
 # xrssMB ccpu%(ns)" to $work/NAME.txt (xrssMB: the X server's peak RSS, its pixmaps included;
 # ccpu: the compositor's CPU, 0 without one)
@@ -147,10 +194,7 @@ measure() {
   DISPLAY="$display" "$@" >"$work/$name.out" 2>&1 &
   local pid=$!
   pids+=("$pid")
-  sleep "$warmup"
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "bench-desktop: $name ended during the warm-up:" >&2
-    cat "$work/$name.out" >&2
+  if ! warmed_up "$name" "$pid"; then
     stop_display
     return 1
   fi
@@ -194,6 +238,54 @@ median() {  # median of column $2 of file $1
   awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{ v[NR] = $1 }
     END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
+verdict() {  # value, limit
+  awk -v v="$1" -v l="$2" 'BEGIN { if (v == "n/a") print "not measured"; else if (v + 0 <= l + 0) print "met"; else print "MISSED" }'
+}
+
+# ---- --sway: native against the X path, each round in both orders by turns
+if [ "$sway" = 1 ]; then
+  give_to_sway_user "$work"
+  echo "bench-desktop: $rounds rounds of ${seconds} s (after ${warmup} s of warm-up), each under a fresh" \
+       "headless sway 1280x800, pixman; native: $native_command, X path: $x_command"
+  for round in $(seq "$rounds"); do
+    echo "round $round"
+    order=(native xpath)
+    [ $((round % 2)) = 0 ] && order=(xpath native)
+    for subject in "${order[@]}"; do
+      # shellcheck disable=SC2086  # a command of words, as written above
+      case "$subject" in
+        native) measure_sway native "$work/w5/"$native_command ;;
+        xpath) measure_sway xpath "$work/w5/"$x_command ;;
+      esac
+    done
+  done
+  sway_row() {
+    printf '%-30s %8s %8s %10s %9s   %8s %10s %10s\n' "$1" "$(median "$work/$2.txt" 2)" \
+      "$(median "$work/$2.txt" 3)" "$(median "$work/$2.txt" 4)" "$(median "$work/$2.txt" 1)" \
+      "$(median "$work/$2.txt" 5)" "$(median "$work/$2.txt" 6)" "$(median "$work/$2.txt" 7)"
+  }
+  echo
+  echo "Medians of $rounds runs, W5: 5 characters, 51 frames of 128 x 128, 80 ms steps, bounce, 50 ms ticks," \
+       "drawn at scale $scale"
+  echo "CPU from the scheduler (ns; the ticks of /proc/<pid>/stat beside); wake-ups: the main thread's"
+  echo "voluntary context switches per second; sway's CPU, XWayland's (started by the X path), both"
+  printf '%-30s %8s %8s %10s %9s   %8s %10s %10s\n' "" "CPU %" "wake/s" "peak RSS" "ticks %" \
+    "sway %" "XWayland %" "together %"
+  sway_row "native ($native_command)" native
+  sway_row "X path ($x_command)" xpath
+  echo
+  for figure in "2:program CPU" "3:program wake-ups" "4:program peak RSS" "7:compositor CPU (+ XWayland)"; do
+    column="${figure%%:*}"
+    r="$(ratio "$(median "$work/native.txt" "$column")" "$(median "$work/xpath.txt" "$column")")"
+    printf '%-52s %8s  %-8s %s\n' "native / X path, ${figure#*:}" "$r" "<= 1.1" "$(verdict "$r" 1.1)"
+  done
+  printf '%-52s %8s / %s\n' "peak RSS of sway, MB, native / X path" "$(median "$work/native.txt" 8)" \
+    "$(median "$work/xpath.txt" 8)"
+  printf '%-52s %8s\n' "peak RSS of XWayland on the X path, MB" "$(median "$work/xpath.txt" 9)"
+  exit 0
+fi
 
 # The reference must show the very outlines the program shows: both read back from the server
 # over more than one animation cycle (51 x 80 ms), as sets of distinct shapes.
@@ -258,10 +350,6 @@ row() {
     "$(median "$work/$2.txt" 2)" "$(median "$work/$2.txt" 3)" "$(median "$work/$2.txt" 4)" \
     "$(median "$work/$2.txt" 5)" "$(median "$work/$2.txt" 6)" "$(median "$work/$2.txt" 7)" \
     "$(median "$work/$2.txt" 8)"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b }'; }
-verdict() {  # value, limit
-  awk -v v="$1" -v l="$2" 'BEGIN { if (v == "n/a") print "not measured"; else if (v + 0 <= l + 0) print "met"; else print "MISSED" }'
 }
 
 echo

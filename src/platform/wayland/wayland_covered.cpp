@@ -19,7 +19,10 @@ const wl_callback_listener kFrameListener = {FrameAnswered};
 }  // namespace
 
 void WaylandPlatform::AskFrame(WindowId id, Window& w) {
-  if (w.kind != WindowKind::Character || w.frame != nullptr || settings_.showOverFullScreen) return;
+  if (w.kind != WindowKind::Character || w.frame != nullptr || !w.wantFrame ||
+      settings_.showOverFullScreen)
+    return;
+  w.wantFrame = false;
   w.frame = wl_surface_frame(w.surface);
   wl_callback_add_listener(w.frame, &kFrameListener, new FrameData{this, id});
   w.frameAskedNs = linux_desktop::TimerTable::NowNs();
@@ -46,15 +49,21 @@ void WaylandPlatform::CheckCovered() {
   // Only characters wholly on the primary count: the compositor shows nothing of one that
   // walked off it either, and holding it there would keep it there.
   int waiting = 0;
-  for (const auto& [id, w] : windows_) {
+  bool shown = false;
+  for (auto& [id, w] : windows_) {
     if (w.kind != WindowKind::Character || !w.shown || !w.configured) continue;
+    // The characters' next commits ask for the answers the next check looks at; asked
+    // together, they come back together, on one wake-up.
+    if (w.frame == nullptr) w.wantFrame = true;
     if (w.sentX < 0 || w.sentY < 0 || w.sentX + w.sentWidth > layout_.primary.width ||
         w.sentY + w.sentHeight > layout_.primary.height)
       continue;
-    if (w.frame == nullptr || now - w.frameAskedNs < kCoveredAfterNs) return;
-    ++waiting;
+    if (w.frame == nullptr || now - w.frameAskedNs < kCoveredAfterNs)
+      shown = true;
+    else
+      ++waiting;
   }
-  if (waiting == 0) return;
+  if (shown || waiting == 0) return;
   aside_ = true;
   timers_.Hold(true, now);
 }

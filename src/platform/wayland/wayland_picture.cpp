@@ -70,11 +70,30 @@ WaylandPicture::WaylandPicture(int width, int height, std::vector<std::uint32_t>
     width_ = height_ = 0;
     rgb_.clear();
   }
+  if (rgb_.empty()) return;
+  // Where no memory file can be had, the pixels stay in rgb_.
+  const int fd = memfd_create("wisplet-picture", MFD_CLOEXEC);
+  if (fd < 0) return;
+  const auto* bytes = reinterpret_cast<const char*>(rgb_.data());
+  const std::size_t size = rgb_.size() * sizeof(std::uint32_t);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != size) {
+    close(fd);
+    return;
+  }
+  pixelsFd_ = fd;
+  std::vector<std::uint32_t>().swap(rgb_);
 }
 
 WaylandPicture::~WaylandPicture() {
   for (Shown& s : shown_)
     if (s.buffer != nullptr) wl_buffer_destroy(s.buffer);
+  if (pixelsFd_ >= 0) close(pixelsFd_);
 }
 
 wl_buffer* WaylandPicture::BufferFor(BufferMaker& maker, const WaylandRegion* shape, int width,
@@ -99,9 +118,18 @@ wl_buffer* WaylandPicture::BufferFor(BufferMaker& maker, const WaylandRegion* sh
   look.pictureWidth = width_;
   look.pictureHeight = height_;
   look.shape = whole ? nullptr : &shape->Rects();
+  // The picture's pixels, mapped from their memory file only while the buffer is filled.
+  const std::size_t bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+  void* mapped = MAP_FAILED;
+  if (pixelsFd_ >= 0) {
+    mapped = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, pixelsFd_, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    look.rgb = static_cast<const std::uint32_t*>(mapped);
+  }
   wl_buffer* buffer = maker.Make(width, height, [&](std::uint32_t* pixels) {
     FillFramePixels(look, maker.Scale(), pixels);
   });
+  if (mapped != MAP_FAILED) munmap(mapped, bytes);
   if (buffer == nullptr) return nullptr;
   if (shown_.size() >= kMaxShownPerPicture) {
     // The oldest goes; a surface that still shows it keeps it until its next frame: the

@@ -82,6 +82,10 @@ class WaylandPicture : public Picture {
     wl_buffer* buffer = nullptr;
   };
   int width_, height_;
+  // The picture's own pixels wait in a memory file outside the program's heap, mapped only
+  // while a buffer is made from them, as the X server holds a picture's pixmap for the x11
+  // backend; rgb_ holds them only where no memory file could be had.
+  int pixelsFd_ = -1;
   std::vector<std::uint32_t> rgb_;
   std::vector<Shown> shown_;
 };

@@ -75,6 +75,7 @@ WaylandPlatform::~WaylandPlatform() {
   DropAreaProbe();
   for (auto& [id, w] : windows_) DropSurface(w);
   windows_.clear();
+  DropInputRegions();
   parsedRecords_.clear();
   blank_.reset();
   buffers_.reset();
@@ -199,6 +200,14 @@ void WaylandPlatform::Pass(int waitMs) {
   wl_display* d = display_->Raw();
   DispatchPending();
   DeliverPresses();
+  // A yield right after a look at the socket (an animation step yields twice, woken by that
+  // look) would only find it as it was: it runs what is due and looks again later. Its
+  // requests wait for that look too, so that the steps of one wake-up go out together.
+  if (waitMs == 0 && linux_desktop::TimerTable::NowNs() - lastLookNs_ < kLookGapNs) {
+    timers_.FireDue(linux_desktop::TimerTable::NowNs(), kCoalesceNs);
+    DeliverPresses();
+    return;
+  }
   Flush();
   // The events the flush or a handler read already are handled before the wait.
   while (wl_display_prepare_read(d) != 0) {
@@ -231,6 +240,7 @@ void WaylandPlatform::Pass(int waitMs) {
     wl_display_cancel_read(d);
     Lost();
   }
+  lastLookNs_ = linux_desktop::TimerTable::NowNs();
   if ((fd.revents & POLLIN) != 0) {
     if (wl_display_read_events(d) < 0) Lost();
   } else {

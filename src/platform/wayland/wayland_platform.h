@@ -145,6 +145,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
     zwlr_layer_surface_v1* layer = nullptr;
     bool configured = false;
     bool dirty = false;
+    // The last configure not yet acknowledged.
+    bool ackPending = false;
+    std::uint32_t ackSerial = 0;
     // What the compositor was last sent.
     std::int32_t sentX = 0, sentY = 0, sentWidth = -1, sentHeight = -1;
     wl_buffer* sentBuffer = nullptr;
@@ -159,6 +162,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
     // the character never blinks.
     wl_surface* oldSurface = nullptr;
     zwlr_layer_surface_v1* oldLayer = nullptr;
+    // Whether the next commit asks one: the cover check asks for the next answer it looks at,
+    // not every commit, since each answer wakes the program.
+    bool wantFrame = true;
   };
   struct Press {
     WindowId window = 0;
@@ -202,6 +208,11 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // A character's surface made afresh takes its new place in stack_.
   void Restack(WindowId id);
   void Touch(Window& w) { w.dirty = true; }
+  // The compositor's region for a shape's input: made at its first showing and kept, so that
+  // an animation step sends one request rather than one for each of its rectangles (a region
+  // set on a surface is copied there, the object stays ours).
+  wl_region* InputRegion(const WaylandRegion& shape);
+  void DropInputRegions();
   // Sends every changed window to the compositor, then flushes the connection.
   void Flush();
   void Send(WindowId id, Window& w);
@@ -285,6 +296,13 @@ class WaylandPlatform final : public Platform, private PointerListener {
     std::shared_ptr<const WaylandRegion> region;
   };
   std::unordered_map<const std::uint8_t*, ParsedRecord> parsedRecords_;
+  struct InputShape {
+    std::uint64_t hash;
+    std::vector<RegionRectPx> rects;
+    wl_region* region;
+  };
+  std::vector<InputShape> inputRegions_;
+  static constexpr std::size_t kMaxInputRegions = 256;
   // The picture of a window that has none: the button face in the shape.
   std::shared_ptr<WaylandPicture> blank_;
 
@@ -305,6 +323,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
   static constexpr std::int64_t kCoveredAfterNs = 400'000'000;
   // How early a timer may fire to share a wake-up with one that is due now.
   static constexpr std::int64_t kCoalesceNs = 2'000'000;
+  // The last look at the socket, and how long after it a yield looks no more.
+  std::int64_t lastLookNs_ = 0;
+  static constexpr std::int64_t kLookGapNs = 5'000'000;
 };
 
 }  // namespace wisplet::platform::wayland

@@ -116,6 +116,7 @@ void WaylandPlatform::DropSurface(Window& w) {
   w.layer = nullptr;
   w.surface = nullptr;
   w.configured = false;
+  w.ackPending = false;
 }
 
 void WaylandPlatform::DropOldSurface(Window& w) {
@@ -131,10 +132,17 @@ void WaylandPlatform::DropOldSurface(Window& w) {
 void WaylandPlatform::Configured(WindowId window, zwlr_layer_surface_v1* layer, std::uint32_t serial) {
   Window* w = Find(window);
   if (w == nullptr || layer == nullptr) return;
-  zwlr_layer_surface_v1_ack_configure(layer, serial);
-  if (layer != w->layer) return;  // the surface a raise replaced, still shown
+  if (layer != w->layer) {  // the surface a raise replaced, still shown
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    return;
+  }
+  // sway answers every move of any layer surface with a configure of each one on the output,
+  // the size unchanged: the last of a batch is acknowledged with the next flush, and only the
+  // first calls for a commit.
+  w->ackSerial = serial;
+  w->ackPending = true;
+  if (!w->configured) Touch(*w);
   w->configured = true;
-  Touch(*w);
 }
 
 void WaylandPlatform::Closed(WindowId window, zwlr_layer_surface_v1* layer) {
@@ -169,6 +177,9 @@ void WaylandPlatform::BringToFront(WindowId id) {
     if (w == nullptr || w->surface == nullptr || !w->configured) return;
     DropOldSurface(*w);
     DropFrame(*w);
+    // A configure still to acknowledge is the old surface's: it goes now, not to the new one.
+    if (w->ackPending) zwlr_layer_surface_v1_ack_configure(w->layer, w->ackSerial);
+    w->ackPending = false;
     w->oldSurface = w->surface;
     w->oldLayer = w->layer;
     w->surface = nullptr;
@@ -187,8 +198,11 @@ void WaylandPlatform::BringToFront(WindowId id) {
 }
 
 void WaylandPlatform::Flush() {
-  for (auto& [id, w] : windows_)
+  for (auto& [id, w] : windows_) {
+    if (w.ackPending && w.layer != nullptr) zwlr_layer_surface_v1_ack_configure(w.layer, w.ackSerial);
+    w.ackPending = false;
     if (w.dirty) Send(id, w);
+  }
   if (wl_display_flush(display_->Raw()) < 0 && errno != EAGAIN) Lost();
 }
 
@@ -240,15 +254,14 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
                                        (w.shape != nullptr && w.sentShape != nullptr &&
                                         w.shape->Rects() == w.sentShape->Rects()));
   if (!sameShape) {
-    wl_region* input = wl_compositor_create_region(display_->Compositor());
     if (w.shape == nullptr) {
+      wl_region* input = wl_compositor_create_region(display_->Compositor());
       wl_region_add(input, 0, 0, width, height);
+      wl_surface_set_input_region(w.surface, input);
+      wl_region_destroy(input);
     } else {
-      for (const RegionRectPx& r : w.shape->Rects())
-        wl_region_add(input, r.left, r.top, r.right - r.left, r.bottom - r.top);
+      wl_surface_set_input_region(w.surface, InputRegion(*w.shape));
     }
-    wl_surface_set_input_region(w.surface, input);
-    wl_region_destroy(input);
     w.sentShape = w.shape;
     changed = true;
   }
@@ -265,6 +278,23 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
     dragSync_ = wl_display_sync(display_->Raw());
     wl_callback_add_listener(dragSync_, &kSyncListener, this);
   }
+}
+
+wl_region* WaylandPlatform::InputRegion(const WaylandRegion& shape) {
+  for (const InputShape& known : inputRegions_)
+    if (known.hash == shape.Hash() && known.rects == shape.Rects()) return known.region;
+  // The animation shows the same few shapes again and again; the bound is a safety net.
+  if (inputRegions_.size() >= kMaxInputRegions) DropInputRegions();
+  wl_region* region = wl_compositor_create_region(display_->Compositor());
+  for (const RegionRectPx& r : shape.Rects())
+    wl_region_add(region, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  inputRegions_.push_back({shape.Hash(), shape.Rects(), region});
+  return region;
+}
+
+void WaylandPlatform::DropInputRegions() {
+  for (const InputShape& known : inputRegions_) wl_region_destroy(known.region);
+  inputRegions_.clear();
 }
 
 void WaylandPlatform::SyncDone() {
