@@ -97,7 +97,7 @@ GdkPixbuf* Load(const PictureSource& source, const PictureFeed& feed, GdkPixbufL
   return gdk_pixbuf_loader_get_pixbuf(loader);
 }
 
-PicturePixels Decode(const PictureSource& source) {
+PicturePixels Decode(const PictureSource& source, std::vector<std::uint32_t> storage = {}) {
   PicturePixels result;
   const PictureFeed feed = PlanPictureFeed(source);
   if (feed.status != DecodeStatus::Ok) {
@@ -122,6 +122,7 @@ PicturePixels Decode(const PictureSource& source) {
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
   const std::size_t outWidth = static_cast<std::size_t>(feed.width);
+  result.rgb = std::move(storage);
   if (width == feed.width && height == feed.height)
     result.rgb.resize(outWidth * static_cast<std::size_t>(feed.height));
   else
@@ -165,13 +166,13 @@ std::uint32_t OverButtonFace(std::uint32_t argb) {
   return out;
 }
 
-PicturePixels DecodePictureFile(const std::string& path) {
+PicturePixels DecodePictureFile(const std::string& path, std::vector<std::uint32_t> storage) {
   // Opened by the path's own bytes: a character folder's name need not be UTF-8 (the code page
   // 932 names of packs from Japanese Windows).
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (!fd.ok() || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  return Decode(FileSource(fd.get(), static_cast<std::uint64_t>(status.st_size)));
+  return Decode(FileSource(fd.get(), static_cast<std::uint64_t>(status.st_size)), std::move(storage));
 }
 
 PicturePixels DecodePictureBytes(const std::uint8_t* data, std::size_t size) {

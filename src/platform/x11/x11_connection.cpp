@@ -139,7 +139,13 @@ Connection::Connection() {
 }
 
 Connection::~Connection() {
+  upload_.reset();  // it sends its last requests on the connection
   if (c_ != nullptr) xcb_disconnect(c_);
+}
+
+ImageUpload& Connection::Upload() const {
+  if (!upload_) upload_ = std::make_unique<ImageUpload>(c_, maxRequestBytes_);
+  return *upload_;
 }
 
 void Connection::UseArgb(bool on) { argb_ = on && HasArgbVisual(); }
@@ -171,22 +177,44 @@ std::uint32_t Connection::ArgbOf(const Format& format, std::uint32_t pixel) {
          channel(format.blueMask);
 }
 
+std::size_t Connection::BytesPerRow(const Format& format, int width) {
+  const int bytesPerPixel = std::max(1, format.bitsPerPixel / 8);
+  const std::size_t padBytes = static_cast<std::size_t>(std::max(8, format.scanlinePad) / 8);
+  return (static_cast<std::size_t>(std::max(width, 0)) * bytesPerPixel + padBytes - 1) /
+         padBytes * padBytes;
+}
+
+bool Connection::TakesRgbAsItIs(const Format& format) const {
+  return format.bitsPerPixel == 32 && !msbFirst_ && format.redMask == 0xff0000 &&
+         format.greenMask == 0xff00 && format.blueMask == 0xff && format.alphaMask == 0 &&
+         std::endian::native == std::endian::little;
+}
+
 std::vector<std::uint8_t> Connection::EncodeRows(const Format& format, const std::uint32_t* rgb,
                                                  int width, int firstRow, int rows,
                                                  std::size_t& bytesPerRow,
                                                  std::uint32_t key) const {
+  bytesPerRow = BytesPerRow(format, width);
+  std::vector<std::uint8_t> out(bytesPerRow * static_cast<std::size_t>(std::max(rows, 0)));
+  if (rows > 0) EncodeRowsInto(format, rgb, width, firstRow, rows, key, out.data());
+  return out;
+}
+
+void Connection::EncodeRowsInto(const Format& format, const std::uint32_t* rgb, int width,
+                                int firstRow, int rows, std::uint32_t key,
+                                std::uint8_t* out) const {
   const int bytesPerPixel = std::max(1, format.bitsPerPixel / 8);
-  const std::size_t padBytes = static_cast<std::size_t>(std::max(8, format.scanlinePad) / 8);
-  bytesPerRow = (static_cast<std::size_t>(width) * bytesPerPixel + padBytes - 1) / padBytes *
-                padBytes;
-  std::vector<std::uint8_t> out(bytesPerRow * static_cast<std::size_t>(rows));
+  const std::size_t bytesPerRow = BytesPerRow(format, width);
   const bool plain = format.bitsPerPixel == 32 && !msbFirst_ && format.redMask == 0xff0000 &&
                      format.greenMask == 0xff00 && format.blueMask == 0xff &&
                      std::endian::native == std::endian::little;
   const bool alpha = format.alphaMask != 0;
   for (int y = 0; y < rows; ++y) {
     const std::uint32_t* src = rgb + static_cast<std::size_t>(firstRow + y) * width;
-    std::uint8_t* dst = out.data() + bytesPerRow * y;
+    std::uint8_t* dst = out + bytesPerRow * y;
+    // The padding at a row's end goes out as zeros, not as what the memory held.
+    std::memset(dst + static_cast<std::size_t>(width) * bytesPerPixel, 0,
+                bytesPerRow - static_cast<std::size_t>(width) * bytesPerPixel);
     if (plain && !alpha) {
       std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
       continue;
@@ -206,7 +234,6 @@ std::vector<std::uint8_t> Connection::EncodeRows(const Format& format, const std
       }
     }
   }
-  return out;
 }
 
 void Connection::DecodeRows(const Format& format, const std::uint8_t* bytes, int width, int rows,
