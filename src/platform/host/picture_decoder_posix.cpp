@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -71,6 +72,26 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
   }
 }
 
+// One row of 3-byte RGB pixels as 0x00RRGGBB words. Four pixels are twelve bytes: read as
+// three words where the machine is little-endian, so that every pixel is not three loads.
+void RgbRow(const guchar* in, int width, std::uint32_t* out) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= width; x += 4, in += 12) {
+      std::uint32_t a, b, c;  // R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3, lowest byte first
+      std::memcpy(&a, in, 4);
+      std::memcpy(&b, in + 4, 4);
+      std::memcpy(&c, in + 8, 4);
+      out[x] = (a & 0xff) << 16 | (a & 0xff00) | (a >> 16 & 0xff);
+      out[x + 1] = (a >> 24) << 16 | (b & 0xff) << 8 | (b >> 8 & 0xff);
+      out[x + 2] = (b >> 16 & 0xff) << 16 | (b >> 24) << 8 | (c & 0xff);
+      out[x + 3] = (c >> 8 & 0xff) << 16 | (c >> 16 & 0xff) << 8 | (c >> 24);
+    }
+  }
+  for (; x < width; ++x, in += 3)
+    out[x] = static_cast<std::uint32_t>(in[0]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[2];
+}
+
 template <typename T>
 struct GObjectDeleter {
   void operator()(T* object) const { g_object_unref(object); }
@@ -131,8 +152,7 @@ PicturePixels Decode(const PictureSource& source, std::vector<std::uint32_t> sto
     const guchar* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
     std::uint32_t* out = result.rgb.data() + static_cast<std::size_t>(y) * outWidth;
     if (!alpha) {
-      for (int x = 0; x < width; ++x, in += 3)
-        out[x] = static_cast<std::uint32_t>(in[0]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[2];
+      RgbRow(in, width, out);
       continue;
     }
     for (int x = 0; x < width; ++x, in += 4) {

@@ -2,7 +2,11 @@
 #include "platform/x11/x11_connection.h"
 
 #include <unistd.h>
+#include <xcb/randr.h>
 #include <xcb/shape.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinerama.h>
 
 #include <algorithm>
 #include <bit>
@@ -37,6 +41,12 @@ std::uint32_t Channel(std::uint32_t value8, std::uint32_t mask) {
 Connection::Connection() {
   c_ = xcb_connect(nullptr, &screenNumber_);
   if (c_ == nullptr || xcb_connection_has_error(c_)) return;
+  // The extensions the backend asks about, and the request size, go out in one batch with the
+  // atoms below instead of a round trip each when first needed.
+  xcb_prefetch_maximum_request_length(c_);
+  for (xcb_extension_t* extension : {&xcb_shape_id, &xcb_randr_id, &xcb_xinerama_id,
+                                     &xcb_xfixes_id, &xcb_shm_id})
+    xcb_prefetch_extension_data(c_, extension);
   const xcb_setup_t* setup = xcb_get_setup(c_);
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
   for (int i = 0; i < screenNumber_ && it.rem > 0; ++i) xcb_screen_next(&it);
