@@ -49,7 +49,7 @@ TEST_P(ImageUploadTest, EveryRowLandsWhereItBelongs) {
       xcb_create_pixmap(c, 24, pixmap, screen->root, width, height);
       if (picture == 0) xcb_create_gc(c, gc, pixmap, 0, nullptr);
       pixmaps.push_back(pixmap);
-      const int band = upload.BandRows(bytesPerRow);
+      const int band = upload.BandRows(bytesPerRow, height);
       ASSERT_LT(band, height) << "one band would hold the whole picture";
       for (int y = 0; y < height; y += band) {
         const int rows = std::min(band, height - y);

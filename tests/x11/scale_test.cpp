@@ -164,7 +164,7 @@ TEST_F(DrawingScaleTest, APictureGoesToTheServerScaledBandByBandAndKeepsItsOwnPi
   platform.Conn().Sync();
 
   const int drawnWidth = 2 * width, drawnHeight = 2 * height;
-  const int band = platform.Conn().Upload().BandRows(static_cast<std::size_t>(drawnWidth) * 4);
+  const int band = platform.Conn().Upload().BandRows(static_cast<std::size_t>(drawnWidth) * 4, drawnHeight);
   ASSERT_LT(band, drawnHeight) << "the picture fits one band: no band ends inside it";
   // Each row around the first band's end, and the last one.
   for (const int y : {band - 2, band - 1, band, band + 1, drawnHeight - 1}) {

@@ -226,7 +226,9 @@ void Connection::EncodeRowsInto(const Format& format, const std::uint32_t* rgb, 
     std::memset(dst + static_cast<std::size_t>(width) * bytesPerPixel, 0,
                 bytesPerRow - static_cast<std::size_t>(width) * bytesPerPixel);
     if (plain && !alpha) {
-      std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
+      // Encoded where they stand (rows scaled into the upload's own room) they are done.
+      if (static_cast<const void*>(dst) != static_cast<const void*>(src))
+        std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
       continue;
     }
     if (plain) {

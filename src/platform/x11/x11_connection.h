@@ -84,7 +84,8 @@ class Connection {
   std::vector<std::uint8_t> EncodeRows(const Format& format, const std::uint32_t* rgb, int width,
                                        int firstRow, int rows, std::size_t& bytesPerRow,
                                        std::uint32_t key = 0) const;
-  // The same written into out, which has room for rows x BytesPerRow(format, width) bytes.
+  // The same written into out, which has room for rows x BytesPerRow(format, width) bytes;
+  // in a 32-bit format out may be where the rows themselves are.
   void EncodeRowsInto(const Format& format, const std::uint32_t* rgb, int width, int firstRow,
                       int rows, std::uint32_t key, std::uint8_t* out) const;
   // The padded length of an image row of width pixels in the format's ZPixmap layout.

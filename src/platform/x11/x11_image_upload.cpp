@@ -13,9 +13,10 @@
 namespace wisplet::platform::x11 {
 namespace {
 
-// Each half of the segment: two 256 x 256 frames' bands in flight at once, and little memory
-// of the program's taken for it.
-constexpr std::size_t kHalfBytes = 128 * 1024;
+// Each half of the segment holds the burst's first picture, within these bounds: one picture
+// in flight while the next is written, and little memory of the program's taken for it.
+constexpr std::size_t kMinHalfBytes = 64 * 1024;
+constexpr std::size_t kMaxHalfBytes = 256 * 1024;
 
 std::size_t Aligned(std::size_t bytes) { return (bytes + 63) / 64 * 64; }
 
@@ -35,7 +36,7 @@ ImageUpload::ImageUpload(xcb_connection_t* c, std::size_t maxRequestBytes)
 
 ImageUpload::~ImageUpload() { Release(); }
 
-void ImageUpload::StartShared() {
+void ImageUpload::StartShared(std::size_t pictureBytes) {
   state_ = Shm::Off;
   if (!LocalDisplay(c_)) return;
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c_, &xcb_shm_id);
@@ -49,9 +50,10 @@ void ImageUpload::StartShared() {
   if (!fds) return;
   const int fd = memfd_create("wisplet-upload", MFD_CLOEXEC);
   if (fd < 0) return;
+  halfBytes_ = std::clamp<std::size_t>((pictureBytes + 4095) / 4096 * 4096, kMinHalfBytes, kMaxHalfBytes);
   void* memory = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(2 * kHalfBytes)) == 0)
-    memory = mmap(nullptr, 2 * kHalfBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (ftruncate(fd, static_cast<off_t>(2 * halfBytes_)) == 0)
+    memory = mmap(nullptr, 2 * halfBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) {
     close(fd);
     return;
@@ -62,7 +64,7 @@ void ImageUpload::StartShared() {
       xcb_request_check(c_, xcb_shm_attach_fd_checked(c_, segment_, fd, 1));
   if (error != nullptr || xcb_connection_has_error(c_)) {
     std::free(error);
-    munmap(memory, 2 * kHalfBytes);
+    munmap(memory, 2 * halfBytes_);
     segment_ = 0;
     return;
   }
@@ -73,21 +75,21 @@ void ImageUpload::StartShared() {
 }
 
 bool ImageUpload::InShared(std::size_t bytes) const {
-  return state_ == Shm::On && bytes <= kHalfBytes;
+  return state_ == Shm::On && bytes <= halfBytes_;
 }
 
-int ImageUpload::BandRows(std::size_t bytesPerRow) {
-  if (state_ == Shm::Unknown) StartShared();
+int ImageUpload::BandRows(std::size_t bytesPerRow, int rows) {
   bytesPerRow = std::max<std::size_t>(bytesPerRow, 1);
+  if (state_ == Shm::Unknown) StartShared(bytesPerRow * static_cast<std::size_t>(std::max(rows, 1)));
   // A PutImage request's own header is 24 bytes.
   const std::size_t budget =
-      InShared(bytesPerRow) ? kHalfBytes : std::max<std::size_t>(maxRequestBytes_, 4096) - 64;
+      InShared(bytesPerRow) ? halfBytes_ : std::max<std::size_t>(maxRequestBytes_, 4096) - 64;
   return static_cast<int>(std::clamp<std::size_t>(budget / bytesPerRow, 1, 65535));
 }
 
 std::uint8_t* ImageUpload::Room(std::size_t bytesPerRow, int rows) {
-  if (state_ == Shm::Unknown) StartShared();
   const std::size_t bytes = bytesPerRow * static_cast<std::size_t>(std::max(rows, 0));
+  if (state_ == Shm::Unknown) StartShared(bytes);
   roomBytes_ = bytes;
   roomRows_ = rows;
   roomShared_ = InShared(bytes);
@@ -96,7 +98,7 @@ std::uint8_t* ImageUpload::Room(std::size_t bytesPerRow, int rows) {
     room_ = scratch_.data();
     return room_;
   }
-  if (used_ + bytes > kHalfBytes) {
+  if (used_ + bytes > halfBytes_) {
     // This half goes to the server as it is; the other is written once the server has read
     // what it held.
     fences_[half_] = {true, xcb_get_input_focus(c_)};
@@ -108,7 +110,7 @@ std::uint8_t* ImageUpload::Room(std::size_t bytesPerRow, int rows) {
       fences_[half_].pending = false;
     }
   }
-  room_ = base_ + static_cast<std::size_t>(half_) * kHalfBytes + used_;
+  room_ = base_ + static_cast<std::size_t>(half_) * halfBytes_ + used_;
   return room_;
 }
 
@@ -135,8 +137,8 @@ void ImageUpload::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t d
 void ImageUpload::PutRows(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
                           int width, int rows, std::size_t bytesPerRow, int x, int y,
                           const std::uint8_t* bytes) {
-  if (state_ == Shm::Unknown) StartShared();
   const std::size_t size = bytesPerRow * static_cast<std::size_t>(rows);
+  if (state_ == Shm::Unknown) StartShared(size);
   if (!InShared(size)) {
     xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, static_cast<std::uint16_t>(width),
                   static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(x),
@@ -157,7 +159,7 @@ void ImageUpload::Release() {
   }
   // The server keeps its own mapping until it has carried out the puts before the detach.
   xcb_shm_detach(c_, segment_);
-  munmap(base_, 2 * kHalfBytes);
+  munmap(base_, 2 * halfBytes_);
   base_ = nullptr;
   segment_ = 0;
   state_ = Shm::Unknown;

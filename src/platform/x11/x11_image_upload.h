@@ -19,8 +19,9 @@ class ImageUpload {
   ImageUpload(const ImageUpload&) = delete;
   ImageUpload& operator=(const ImageUpload&) = delete;
 
-  // How many rows of bytesPerRow bytes one Put takes at most (at least 1).
-  int BandRows(std::size_t bytesPerRow);
+  // How many rows of bytesPerRow bytes one Put takes at most (at least 1); rows: how many the
+  // picture has, which sizes the shared memory when a burst starts.
+  int BandRows(std::size_t bytesPerRow, int rows);
   // Room for rows of bytesPerRow bytes (at most BandRows of them), to fill and then Put; it
   // stays valid until the next Room or Release.
   std::uint8_t* Room(std::size_t bytesPerRow, int rows);
@@ -40,7 +41,7 @@ class ImageUpload {
 
  private:
   enum class Shm { Unknown, On, Off };
-  void StartShared();
+  void StartShared(std::size_t pictureBytes);
   bool InShared(std::size_t bytes) const;
 
   xcb_connection_t* c_;
@@ -51,6 +52,7 @@ class ImageUpload {
   // after that.
   std::uint32_t segment_ = 0;
   std::uint8_t* base_ = nullptr;
+  std::size_t halfBytes_ = 0;
   int half_ = 0;
   std::size_t used_ = 0;  // bytes of the current half taken
   struct Fence {

@@ -73,7 +73,7 @@ void X11Picture::Upload(const std::vector<std::uint32_t>& rgb) {
   // keeps the rest.
   ImageUpload& upload = connection_->Upload();
   const std::size_t bytesPerRow = Connection::BytesPerRow(format, width);
-  const int band = upload.BandRows(bytesPerRow);
+  const int band = upload.BandRows(bytesPerRow, height);
   const bool asItIs = scale_ == 1 && connection_->TakesRgbAsItIs(format);
   // 32-bit rows are encoded where they were scaled to, word for word.
   const bool inPlace = format.bitsPerPixel == 32 && bytesPerRow == static_cast<std::size_t>(width) * 4;
@@ -123,7 +123,7 @@ void X11Picture::Convert() {
   const std::size_t fromBytesPerRow = Connection::BytesPerRow(from, width);
   const std::size_t toBytesPerRow = Connection::BytesPerRow(to, width);
   // GetImage replies are cut to the server's request size too.
-  const int band = std::min(upload.BandRows(std::max(fromBytesPerRow, toBytesPerRow)),
+  const int band = std::min(upload.BandRows(std::max(fromBytesPerRow, toBytesPerRow), height),
                             static_cast<int>(std::clamp<std::size_t>(
                                 (std::max<std::size_t>(connection_->MaxRequestBytes(), 4096) - 64) /
                                     std::max<std::size_t>(fromBytesPerRow, 1),
