@@ -152,6 +152,21 @@ TEST_F(PictureDecoderPosix, ReadsFilesByThePathsOwnBytes) {
   EXPECT_EQ(host::DecodePictureFile(folder_.Path()).status, DecodeStatus::Unreadable);
 }
 
+// A buffer given back from an earlier picture is decoded into: whatever it held and whatever
+// its size, the pixels are the picture's own, the button face too where a GIF's screen goes
+// beyond its first image.
+TEST_F(PictureDecoderPosix, DecodesIntoAGivenBufferOfAnySizeAsIntoANewOne) {
+  for (const char* name : {"24-bit.bmp", "image on a larger screen, opaque.gif", "48 24-bit, 16 8-bit.ico"}) {
+    const std::string path = Write("given.bin", table_.at(name));
+    const host::PicturePixels fresh = host::DecodePictureFile(path);
+    ASSERT_EQ(fresh.status, DecodeStatus::Ok) << name;
+    for (const std::size_t size : {std::size_t{0}, fresh.rgb.size() / 2, fresh.rgb.size(), fresh.rgb.size() * 3}) {
+      const host::PicturePixels reused = host::DecodePictureFile(path, std::vector<std::uint32_t>(size, 0x123456));
+      EXPECT_EQ(reused.rgb, fresh.rgb) << name << " into a buffer of " << size;
+    }
+  }
+}
+
 TEST_F(PictureDecoderPosix, DamagedFilesNeverCrashAndNeverGiveAPictureOfTheWrongSize) {
   std::uint32_t seed = 12345;
   const auto next = [&] {

@@ -1,12 +1,13 @@
 // What the desktop benchmark reads back from the X server: how long a program takes to show its
 // first character, and which shapes a program's character windows take.
 //
-//   wisplet_desktop_probe startup [--class NAME] [--handle-side N] [--timeout-ms N] -- PROGRAM
-//                                 [ARGS...]
+//   wisplet_desktop_probe startup [--class NAME] [--handle-side N] [--timeout-ms N] [--clock]
+//                                 -- PROGRAM [ARGS...]
 //       Launches PROGRAM and prints the milliseconds from launch until its first character
 //       window is shown: mapped, of class NAME ("wisplet"), not the handle (a window of at most
 //       N x N pixels, 16; 32 at drawing scale 2), with its bounding shape set. Ends PROGRAM
-//       (SIGTERM) afterwards. Exit 0, or 3 on timeout.
+//       (SIGTERM) afterwards. Exit 0, or 3 on timeout. --clock: prints after it the moment it
+//       was shown on CLOCK_MONOTONIC, in ms, for tools that time the start-up's phases.
 //   wisplet_desktop_probe shapes [--class NAME] [--handle-side N] [--seconds S]
 //       Samples the mapped windows of class NAME for S seconds (6) and prints one line per
 //       distinct bounding shape seen: the rectangle count and a hash of the rectangles, sorted.
@@ -80,6 +81,7 @@ struct Common {
   int handleSide = 16;
   int timeoutMs = 20000;
   double seconds = 6;
+  bool clock = false;
 };
 
 int Startup(const Common& o, char** program) {
@@ -149,7 +151,10 @@ int Startup(const Common& o, char** program) {
     std::fputs("wisplet_desktop_probe: no character window was shown in time\n", stderr);
     return 3;
   }
-  std::printf("%.1f\n", shown - launched);
+  if (o.clock)
+    std::printf("%.1f %.3f\n", shown - launched, shown);
+  else
+    std::printf("%.1f\n", shown - launched);
   return 0;
 }
 
@@ -278,7 +283,7 @@ int main(int argc, char** argv) {
   using namespace wisplet::bench;
   const auto usage = [argv] {
     std::fprintf(stderr,
-                 "usage: %s startup [--class NAME] [--handle-side N] [--timeout-ms N] -- "
+                 "usage: %s startup [--class NAME] [--handle-side N] [--timeout-ms N] [--clock] -- "
                  "PROGRAM [ARGS...]\n"
                  "       %s shapes [--class NAME] [--handle-side N] [--seconds S]\n"
                  "       %s menu [--class NAME] [--timeout-ms N]\n",
@@ -294,6 +299,10 @@ int main(int argc, char** argv) {
     if (a == "--") {
       ++i;
       break;
+    }
+    if (a == "--clock") {
+      o.clock = true;
+      continue;
     }
     if (i + 1 >= argc) return usage();
     if (a == "--class") o.windowClass = argv[++i];

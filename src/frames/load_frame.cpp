@@ -2,6 +2,7 @@
 #include "frames/load_frame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/numbers.h"
 #include "core/program_state.h"
@@ -43,7 +44,7 @@ bool LoadFrame(ProgramState& program, const std::string& path) {
       ScanFrame(decoded.pixels.data(), decoded.width, decoded.height, kFrameRegionSlots,
                 [&platform] { platform.DoEvents(); });
   // The pixels served only the scan; the picture store keeps the displayable picture.
-  decoded.pixels = {};
+  platform.GiveBackPixels(std::move(decoded.pixels));
   CaptureFrameRegion(program, scan);
   program.gFrameCount = n + 1;
   return true;

@@ -201,6 +201,10 @@ class Platform {
 
   // ---- pictures
   virtual DecodedPicture DecodePicture(const std::string& path) = 0;
+  // The pixels of a decoded picture, once the program has read them: a backend may decode the
+  // next picture into the same buffer, so that loading a folder's frames touches new memory
+  // for the first frame only.
+  virtual void GiveBackPixels(std::vector<std::uint32_t>&& pixels) { pixels = {}; }
   virtual std::shared_ptr<Picture> LoadBuiltinPicture(BuiltinPicture which) = 0;
 
   // ---- screen and system metrics

@@ -46,11 +46,13 @@ void Display::Start(std::vector<std::string> argv, const std::vector<std::string
   name_ = ":" + number;
 }
 
-VirtualDisplay::VirtualDisplay(int width, int height, Root root) {
+VirtualDisplay::VirtualDisplay(int width, int height, Root root,
+                               const std::vector<std::string>& options) {
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   std::vector<std::string> argv = {"Xvfb", "-screen", "0", screen};
   if (root == Root::Black) argv.push_back("-br");
   argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset"});
+  argv.insert(argv.end(), options.begin(), options.end());
   Start(argv);
 }
 

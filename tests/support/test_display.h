@@ -34,8 +34,10 @@ class VirtualDisplay : public Display {
   // a program's pixels from the desktop's.
   enum class Root { Default, Black };
 
-  // A screen of width x height pixels at 24 bits.
-  VirtualDisplay(int width, int height, Root root = Root::Default);
+  // A screen of width x height pixels at 24 bits; options: more of Xvfb's own (such as
+  // "-extension NAME" to leave one out).
+  VirtualDisplay(int width, int height, Root root = Root::Default,
+                 const std::vector<std::string>& options = {});
 };
 
 // Xephyr inside an Xvfb of its own: one screen per size, side by side from the left, joined by

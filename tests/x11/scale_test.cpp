@@ -141,7 +141,7 @@ TEST_F(DrawingScaleTest, APictureGoesToTheServerScaledBandByBandAndKeepsItsOwnPi
   SetDpi(192);
   platform::x11::X11Platform platform;
   // 4,096 pixels wide, 8,192 as drawn: the widest a frame may be at scale 2, and more rows
-  // than one request takes, so that bands end inside a scaled row pair.
+  // than one band takes, so that bands end inside a scaled row pair.
   const int width = 4096, height = 600;
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y)
@@ -164,9 +164,8 @@ TEST_F(DrawingScaleTest, APictureGoesToTheServerScaledBandByBandAndKeepsItsOwnPi
   platform.Conn().Sync();
 
   const int drawnWidth = 2 * width, drawnHeight = 2 * height;
-  const int band = static_cast<int>((std::max<std::size_t>(platform.Conn().MaxRequestBytes(), 4096) - 64) /
-                                    (static_cast<std::size_t>(drawnWidth) * 4));
-  ASSERT_LT(band, drawnHeight) << "the picture fits one request: no band ends inside it";
+  const int band = platform.Conn().Upload().BandRows(static_cast<std::size_t>(drawnWidth) * 4, drawnHeight);
+  ASSERT_LT(band, drawnHeight) << "the picture fits one band: no band ends inside it";
   // Each row around the first band's end, and the last one.
   for (const int y : {band - 2, band - 1, band, band + 1, drawnHeight - 1}) {
     SCOPED_TRACE("drawn row " + std::to_string(y));

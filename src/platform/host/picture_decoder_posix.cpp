@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -71,6 +72,26 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
   }
 }
 
+// One row of 3-byte RGB pixels as 0x00RRGGBB words. Four pixels are twelve bytes: read as
+// three words where the machine is little-endian, so that every pixel is not three loads.
+void RgbRow(const guchar* in, int width, std::uint32_t* out) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= width; x += 4, in += 12) {
+      std::uint32_t a, b, c;  // R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3, lowest byte first
+      std::memcpy(&a, in, 4);
+      std::memcpy(&b, in + 4, 4);
+      std::memcpy(&c, in + 8, 4);
+      out[x] = (a & 0xff) << 16 | (a & 0xff00) | (a >> 16 & 0xff);
+      out[x + 1] = (a >> 24) << 16 | (b & 0xff) << 8 | (b >> 8 & 0xff);
+      out[x + 2] = (b >> 16 & 0xff) << 16 | (b >> 24) << 8 | (c & 0xff);
+      out[x + 3] = (c >> 8 & 0xff) << 16 | (c >> 16 & 0xff) << 8 | (c >> 24);
+    }
+  }
+  for (; x < width; ++x, in += 3)
+    out[x] = static_cast<std::uint32_t>(in[0]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[2];
+}
+
 template <typename T>
 struct GObjectDeleter {
   void operator()(T* object) const { g_object_unref(object); }
@@ -97,7 +118,7 @@ GdkPixbuf* Load(const PictureSource& source, const PictureFeed& feed, GdkPixbufL
   return gdk_pixbuf_loader_get_pixbuf(loader);
 }
 
-PicturePixels Decode(const PictureSource& source) {
+PicturePixels Decode(const PictureSource& source, std::vector<std::uint32_t> storage = {}) {
   PicturePixels result;
   const PictureFeed feed = PlanPictureFeed(source);
   if (feed.status != DecodeStatus::Ok) {
@@ -122,6 +143,7 @@ PicturePixels Decode(const PictureSource& source) {
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
   const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
   const std::size_t outWidth = static_cast<std::size_t>(feed.width);
+  result.rgb = std::move(storage);
   if (width == feed.width && height == feed.height)
     result.rgb.resize(outWidth * static_cast<std::size_t>(feed.height));
   else
@@ -130,8 +152,7 @@ PicturePixels Decode(const PictureSource& source) {
     const guchar* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
     std::uint32_t* out = result.rgb.data() + static_cast<std::size_t>(y) * outWidth;
     if (!alpha) {
-      for (int x = 0; x < width; ++x, in += 3)
-        out[x] = static_cast<std::uint32_t>(in[0]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[2];
+      RgbRow(in, width, out);
       continue;
     }
     for (int x = 0; x < width; ++x, in += 4) {
@@ -165,13 +186,13 @@ std::uint32_t OverButtonFace(std::uint32_t argb) {
   return out;
 }
 
-PicturePixels DecodePictureFile(const std::string& path) {
+PicturePixels DecodePictureFile(const std::string& path, std::vector<std::uint32_t> storage) {
   // Opened by the path's own bytes: a character folder's name need not be UTF-8 (the code page
   // 932 names of packs from Japanese Windows).
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (!fd.ok() || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  return Decode(FileSource(fd.get(), static_cast<std::uint64_t>(status.st_size)));
+  return Decode(FileSource(fd.get(), static_cast<std::uint64_t>(status.st_size)), std::move(storage));
 }
 
 PicturePixels DecodePictureBytes(const std::uint8_t* data, std::size_t size) {

@@ -26,7 +26,9 @@ struct PicturePixels {
 // states is checked against kMaxPictureSide and kMaxPicturePixels before any pixel is decoded.
 // An ICO gives the first image of its directory, a GIF its logical screen with the first image
 // placed on it. The file is opened by the path's own bytes, which need not be UTF-8.
-PicturePixels DecodePictureFile(const std::string& path);
+// storage: a buffer of an earlier picture to decode into, so that the frames of a folder
+// reuse one buffer instead of each touching new memory.
+PicturePixels DecodePictureFile(const std::string& path, std::vector<std::uint32_t> storage = {});
 // The same for a file's bytes in memory.
 PicturePixels DecodePictureBytes(const std::uint8_t* data, std::size_t size);
 

@@ -2,7 +2,11 @@
 #include "platform/x11/x11_connection.h"
 
 #include <unistd.h>
+#include <xcb/randr.h>
 #include <xcb/shape.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinerama.h>
 
 #include <algorithm>
 #include <bit>
@@ -37,6 +41,12 @@ std::uint32_t Channel(std::uint32_t value8, std::uint32_t mask) {
 Connection::Connection() {
   c_ = xcb_connect(nullptr, &screenNumber_);
   if (c_ == nullptr || xcb_connection_has_error(c_)) return;
+  // The extensions the backend asks about, and the request size, go out in one batch with the
+  // atoms below instead of a round trip each when first needed.
+  xcb_prefetch_maximum_request_length(c_);
+  for (xcb_extension_t* extension : {&xcb_shape_id, &xcb_randr_id, &xcb_xinerama_id,
+                                     &xcb_xfixes_id, &xcb_shm_id})
+    xcb_prefetch_extension_data(c_, extension);
   const xcb_setup_t* setup = xcb_get_setup(c_);
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
   for (int i = 0; i < screenNumber_ && it.rem > 0; ++i) xcb_screen_next(&it);
@@ -139,7 +149,13 @@ Connection::Connection() {
 }
 
 Connection::~Connection() {
+  upload_.reset();  // it sends its last requests on the connection
   if (c_ != nullptr) xcb_disconnect(c_);
+}
+
+ImageUpload& Connection::Upload() const {
+  if (!upload_) upload_ = std::make_unique<ImageUpload>(c_, maxRequestBytes_);
+  return *upload_;
 }
 
 void Connection::UseArgb(bool on) { argb_ = on && HasArgbVisual(); }
@@ -171,24 +187,48 @@ std::uint32_t Connection::ArgbOf(const Format& format, std::uint32_t pixel) {
          channel(format.blueMask);
 }
 
+std::size_t Connection::BytesPerRow(const Format& format, int width) {
+  const int bytesPerPixel = std::max(1, format.bitsPerPixel / 8);
+  const std::size_t padBytes = static_cast<std::size_t>(std::max(8, format.scanlinePad) / 8);
+  return (static_cast<std::size_t>(std::max(width, 0)) * bytesPerPixel + padBytes - 1) /
+         padBytes * padBytes;
+}
+
+bool Connection::TakesRgbAsItIs(const Format& format) const {
+  return format.bitsPerPixel == 32 && !msbFirst_ && format.redMask == 0xff0000 &&
+         format.greenMask == 0xff00 && format.blueMask == 0xff && format.alphaMask == 0 &&
+         std::endian::native == std::endian::little;
+}
+
 std::vector<std::uint8_t> Connection::EncodeRows(const Format& format, const std::uint32_t* rgb,
                                                  int width, int firstRow, int rows,
                                                  std::size_t& bytesPerRow,
                                                  std::uint32_t key) const {
+  bytesPerRow = BytesPerRow(format, width);
+  std::vector<std::uint8_t> out(bytesPerRow * static_cast<std::size_t>(std::max(rows, 0)));
+  if (rows > 0) EncodeRowsInto(format, rgb, width, firstRow, rows, key, out.data());
+  return out;
+}
+
+void Connection::EncodeRowsInto(const Format& format, const std::uint32_t* rgb, int width,
+                                int firstRow, int rows, std::uint32_t key,
+                                std::uint8_t* out) const {
   const int bytesPerPixel = std::max(1, format.bitsPerPixel / 8);
-  const std::size_t padBytes = static_cast<std::size_t>(std::max(8, format.scanlinePad) / 8);
-  bytesPerRow = (static_cast<std::size_t>(width) * bytesPerPixel + padBytes - 1) / padBytes *
-                padBytes;
-  std::vector<std::uint8_t> out(bytesPerRow * static_cast<std::size_t>(rows));
+  const std::size_t bytesPerRow = BytesPerRow(format, width);
   const bool plain = format.bitsPerPixel == 32 && !msbFirst_ && format.redMask == 0xff0000 &&
                      format.greenMask == 0xff00 && format.blueMask == 0xff &&
                      std::endian::native == std::endian::little;
   const bool alpha = format.alphaMask != 0;
   for (int y = 0; y < rows; ++y) {
     const std::uint32_t* src = rgb + static_cast<std::size_t>(firstRow + y) * width;
-    std::uint8_t* dst = out.data() + bytesPerRow * y;
+    std::uint8_t* dst = out + bytesPerRow * y;
+    // The padding at a row's end goes out as zeros, not as what the memory held.
+    std::memset(dst + static_cast<std::size_t>(width) * bytesPerPixel, 0,
+                bytesPerRow - static_cast<std::size_t>(width) * bytesPerPixel);
     if (plain && !alpha) {
-      std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
+      // Encoded where they stand (rows scaled into the upload's own room) they are done.
+      if (static_cast<const void*>(dst) != static_cast<const void*>(src))
+        std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
       continue;
     }
     if (plain) {
@@ -206,7 +246,6 @@ std::vector<std::uint8_t> Connection::EncodeRows(const Format& format, const std
       }
     }
   }
-  return out;
 }
 
 void Connection::DecodeRows(const Format& format, const std::uint8_t* bytes, int width, int rows,

@@ -7,8 +7,11 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/x11/x11_image_upload.h"
 
 namespace wisplet::platform::x11 {
 
@@ -81,6 +84,14 @@ class Connection {
   std::vector<std::uint8_t> EncodeRows(const Format& format, const std::uint32_t* rgb, int width,
                                        int firstRow, int rows, std::size_t& bytesPerRow,
                                        std::uint32_t key = 0) const;
+  // The same written into out, which has room for rows x BytesPerRow(format, width) bytes;
+  // in a 32-bit format out may be where the rows themselves are.
+  void EncodeRowsInto(const Format& format, const std::uint32_t* rgb, int width, int firstRow,
+                      int rows, std::uint32_t key, std::uint8_t* out) const;
+  // The padded length of an image row of width pixels in the format's ZPixmap layout.
+  static std::size_t BytesPerRow(const Format& format, int width);
+  // Whether the format's ZPixmap rows hold 0x00RRGGBB words as they are.
+  bool TakesRgbAsItIs(const Format& format) const;
   // The same in the root depth's format.
   std::vector<std::uint8_t> EncodeRows(const std::uint32_t* rgb, int width, int firstRow,
                                        int rows, std::size_t& bytesPerRow) const {
@@ -92,6 +103,8 @@ class Connection {
   int BitsPerPixel() const { return rootFormat_.bitsPerPixel; }
   // The largest request in bytes the server takes.
   std::size_t MaxRequestBytes() const { return maxRequestBytes_; }
+  // Where pictures' pixels go to the server (shared memory where it can be had).
+  ImageUpload& Upload() const;
 
   // WM_CLASS "wisplet", _NET_WM_PID and WM_CLIENT_MACHINE on a window of the program's.
   void MarkWindow(xcb_window_t window) const;
@@ -117,6 +130,7 @@ class Connection {
   bool argb_ = false;
   mutable xcb_colormap_t argbColormap_ = 0;
   std::size_t maxRequestBytes_ = 256 * 1024;
+  mutable std::unique_ptr<ImageUpload> upload_;
 };
 
 }  // namespace wisplet::platform::x11

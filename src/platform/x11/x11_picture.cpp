@@ -20,11 +20,10 @@ std::unordered_set<X11Picture*>& LivePictures() {
 // Rows first to first + rows - 1 of the picture as drawn at scale: each pixel repeated scale
 // times across, each row scale times down (nearest neighbour, so pixel art keeps hard edges).
 void ScaleRows(const std::vector<std::uint32_t>& rgb, int width, int scale, int first, int rows,
-               std::vector<std::uint32_t>& out) {
+               std::uint32_t* out) {
   const std::size_t drawnWidth = static_cast<std::size_t>(width) * static_cast<std::size_t>(scale);
-  out.resize(drawnWidth * static_cast<std::size_t>(rows));
   for (int r = 0; r < rows; ++r) {
-    std::uint32_t* dst = out.data() + drawnWidth * static_cast<std::size_t>(r);
+    std::uint32_t* dst = out + drawnWidth * static_cast<std::size_t>(r);
     if (r > 0 && (first + r) % scale != 0) {
       std::copy_n(dst - drawnWidth, drawnWidth, dst);  // the same picture row again
       continue;
@@ -33,15 +32,6 @@ void ScaleRows(const std::vector<std::uint32_t>& rgb, int width, int scale, int 
         rgb.data() + static_cast<std::size_t>((first + r) / scale) * static_cast<std::size_t>(width);
     for (int x = 0; x < width; ++x) dst = std::fill_n(dst, scale, src[x]);
   }
-}
-
-// Rows of the picture as drawn that one PutImage of the format takes.
-int BandRows(const Connection& connection, const Connection::Format& format, int width) {
-  std::size_t bytesPerRow = 0;
-  connection.EncodeRows(format, nullptr, width, 0, 0, bytesPerRow);
-  const std::size_t budget = std::max<std::size_t>(connection.MaxRequestBytes(), 4096) - 64;
-  return static_cast<int>(
-      std::max<std::size_t>(1, std::min<std::size_t>(budget / bytesPerRow, 65535)));
 }
 
 }  // namespace
@@ -78,26 +68,38 @@ void X11Picture::Upload(const std::vector<std::uint32_t>& rgb) {
   const xcb_gcontext_t gc = xcb_generate_id(c);
   const std::uint32_t noExposures = 0;
   xcb_create_gc(c, gc, pixmap_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-  // Rows go in bands that fit the server's request size. A scaled picture is scaled one band
-  // at a time, so that the program never holds more than a band of it: the server keeps the
-  // rest.
-  const int band = BandRows(*connection_, format, width);
+  // Rows go in bands, each written once, where the server reads it. A scaled picture is scaled
+  // one band at a time, so that the program never holds more than a band of it: the server
+  // keeps the rest.
+  ImageUpload& upload = connection_->Upload();
+  const std::size_t bytesPerRow = Connection::BytesPerRow(format, width);
+  const int band = upload.BandRows(bytesPerRow, height);
+  const bool asItIs = scale_ == 1 && connection_->TakesRgbAsItIs(format);
+  // 32-bit rows are encoded where they were scaled to, word for word.
+  const bool inPlace = format.bitsPerPixel == 32 && bytesPerRow == static_cast<std::size_t>(width) * 4;
   std::vector<std::uint32_t> scaled;
-  std::size_t bytesPerRow = 0;
   for (int y = 0; y < height; y += band) {
     const int rows = std::min(band, height - y);
+    if (asItIs) {
+      upload.PutRows(pixmap_, gc, format.depth, width, rows, bytesPerRow, 0, y,
+                     reinterpret_cast<const std::uint8_t*>(rgb.data() + static_cast<std::size_t>(y) * width));
+      continue;
+    }
+    std::uint8_t* room = upload.Room(bytesPerRow, rows);
     const std::uint32_t* source = rgb.data();
     int first = y;
     if (scale_ > 1) {
-      ScaleRows(rgb, width_, scale_, y, rows, scaled);
-      source = scaled.data();
+      std::uint32_t* words = reinterpret_cast<std::uint32_t*>(room);
+      if (!inPlace) {
+        scaled.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
+        words = scaled.data();
+      }
+      ScaleRows(rgb, width_, scale_, y, rows, words);
+      source = words;
       first = 0;
     }
-    const std::vector<std::uint8_t> bytes =
-        connection_->EncodeRows(format, source, width, first, rows, bytesPerRow, key_);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc, static_cast<std::uint16_t>(width),
-                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0,
-                  format.depth, static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    connection_->EncodeRowsInto(format, source, width, first, rows, key_, room);
+    upload.Put(pixmap_, gc, format.depth, width, 0, y);
   }
   xcb_free_gc(c, gc);
 }
@@ -117,7 +119,15 @@ void X11Picture::Convert() {
   // The key colour as the old format holds it: a pixel of that value was a key pixel.
   const std::uint32_t oldKey =
       Connection::ArgbOf(from, Connection::PixelOf(from, key_)) & 0xFFFFFF;
-  const int band = std::min(BandRows(*connection_, from, width), BandRows(*connection_, to, width));
+  ImageUpload& upload = connection_->Upload();
+  const std::size_t fromBytesPerRow = Connection::BytesPerRow(from, width);
+  const std::size_t toBytesPerRow = Connection::BytesPerRow(to, width);
+  // GetImage replies are cut to the server's request size too.
+  const int band = std::min(upload.BandRows(std::max(fromBytesPerRow, toBytesPerRow), height),
+                            static_cast<int>(std::clamp<std::size_t>(
+                                (std::max<std::size_t>(connection_->MaxRequestBytes(), 4096) - 64) /
+                                    std::max<std::size_t>(fromBytesPerRow, 1),
+                                1, 65535)));
   std::vector<std::uint32_t> rgb;
   for (int y = 0; y < height; y += band) {
     const int rows = std::min(band, height - y);
@@ -131,11 +141,9 @@ void X11Picture::Convert() {
         &std::free);
     rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), key_);
     if (image) {
-      std::size_t bytesPerRow = 0;
-      connection_->EncodeRows(from, nullptr, width, 0, 0, bytesPerRow);
       if (static_cast<std::size_t>(xcb_get_image_data_length(image.get())) >=
-          bytesPerRow * static_cast<std::size_t>(rows)) {
-        connection_->DecodeRows(from, xcb_get_image_data(image.get()), width, rows, bytesPerRow,
+          fromBytesPerRow * static_cast<std::size_t>(rows)) {
+        connection_->DecodeRows(from, xcb_get_image_data(image.get()), width, rows, fromBytesPerRow,
                                 rgb.data());
         // Cut away: alpha 0, or the key colour where there is no alpha; the key colour again
         // in either format, so that a picture converted there and back is the one uploaded.
@@ -145,12 +153,9 @@ void X11Picture::Convert() {
         }
       }
     }
-    std::size_t bytesPerRow = 0;
-    const std::vector<std::uint8_t> bytes =
-        connection_->EncodeRows(to, rgb.data(), width, 0, rows, bytesPerRow, key_);
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, next, gc, static_cast<std::uint16_t>(width),
-                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, to.depth,
-                  static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    connection_->EncodeRowsInto(to, rgb.data(), width, 0, rows, key_,
+                                upload.Room(toBytesPerRow, rows));
+    upload.Put(next, gc, to.depth, width, 0, y);
   }
   xcb_free_gc(c, gc);
   xcb_free_pixmap(c, pixmap_);
@@ -165,8 +170,9 @@ void ConvertPictures(const Connection& connection) {
 }
 
 DecodedPicture DecodePictureFile(const std::string& path,
-                                 const std::shared_ptr<const Connection>& connection, int scale) {
-  host::PicturePixels pixels = host::DecodePictureFile(path);
+                                 const std::shared_ptr<const Connection>& connection, int scale,
+                                 std::vector<std::uint32_t> storage) {
+  host::PicturePixels pixels = host::DecodePictureFile(path, std::move(storage));
   DecodedPicture result;
   result.status = pixels.status;
   if (pixels.status != DecodeStatus::Ok) return result;

@@ -62,11 +62,11 @@ class X11Picture : public Picture {
 void ConvertPictures(const Connection& connection);
 
 // Decodes a BMP, ICO or GIF file with GdkPixbuf's loaders (see host::DecodePictureFile) and
-// uploads it, to be drawn at scale;
-// connection may be null (see X11Picture).
+// uploads it, to be drawn at scale; connection may be null (see X11Picture). storage: a buffer
+// given back to decode into.
 DecodedPicture DecodePictureFile(const std::string& path,
                                  const std::shared_ptr<const Connection>& connection,
-                                 int scale = 1);
+                                 int scale = 1, std::vector<std::uint32_t> storage = {});
 
 // A picture from 0xAARRGGBB pixels (alpha 0 transparent), composited like a decoded file.
 std::shared_ptr<X11Picture> PictureFromArgb(const std::shared_ptr<const Connection>& connection,

@@ -379,6 +379,12 @@ void X11Platform::Pass(int waitMs) {
     return;
   }
 
+  // A wait ends a burst of decoding and uploading (a folder's frames): what it used goes back.
+  if (waitMs != 0) {
+    sparePixels_ = {};
+    connection_->Upload().Release();
+  }
+
   // Everything of this pass reaches the server before the program sleeps. Sending may read
   // events into xcb's queue (it reads when the socket is full both ways): those are handled
   // now, as the wait would not see them, and what they send goes out too.
@@ -424,7 +430,11 @@ void X11Platform::ReportProblem(const std::string& line) { host::Complain(line);
 // ---- pictures
 
 DecodedPicture X11Platform::DecodePicture(const std::string& path) {
-  return DecodePictureFile(path, connection_, mapping_.scale);
+  return DecodePictureFile(path, connection_, mapping_.scale, std::move(sparePixels_));
+}
+
+void X11Platform::GiveBackPixels(std::vector<std::uint32_t>&& pixels) {
+  sparePixels_ = std::move(pixels);
 }
 
 // ---- screen and metrics

@@ -84,6 +84,7 @@ class X11Platform final : public Platform {
   std::unique_ptr<Dialog> CreateDialog(const DialogModel& model) override;
 
   DecodedPicture DecodePicture(const std::string& path) override;
+  void GiveBackPixels(std::vector<std::uint32_t>&& pixels) override;
   std::shared_ptr<Picture> LoadBuiltinPicture(BuiltinPicture which) override;
 
   float ScreenWidth() override;
@@ -331,6 +332,8 @@ class X11Platform final : public Platform {
   std::vector<std::pair<xcb_window_t, xcb_window_t>> ownDialogs_;
   std::vector<xcb_window_t> ownWindows_;  // made, not yet destroyed
   std::unique_ptr<drawn::Text> text_;
+  // The pixels given back by the program, decoded into again until the program next waits.
+  std::vector<std::uint32_t> sparePixels_;
   // When a pass last looked at the sockets, and how soon a yield looks again.
   std::int64_t lastLookNs_ = 0;
   static constexpr std::int64_t kLookGapNs = 5'000'000;

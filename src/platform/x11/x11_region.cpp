@@ -39,6 +39,40 @@ bool IsYXBanded(const std::vector<xcb_rectangle_t>& rects) {
   return true;
 }
 
+// The mask as a bitmap in the server's layout: rows padded to its scanline pad, each bit in the
+// unit and byte its bit and byte orders say. One PutImage of it costs the server far less than
+// filling a shape's thousands of rectangles one by one.
+std::vector<std::uint8_t> MaskBits(const xcb_setup_t& setup, const std::vector<xcb_rectangle_t>& rects,
+                                   int minX, int minY, int width, int height, std::size_t& bytesPerRow) {
+  const int unit = std::max<int>(8, setup.bitmap_format_scanline_unit);
+  const int pad = std::max<int>(unit, setup.bitmap_format_scanline_pad);
+  bytesPerRow = static_cast<std::size_t>((width + pad - 1) / pad) * static_cast<std::size_t>(pad / 8);
+  std::vector<std::uint8_t> bits(bytesPerRow * static_cast<std::size_t>(height));
+  const bool lsbBits = setup.bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  const bool lsbBytes = setup.image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  const int unitBytes = unit / 8;
+  for (const xcb_rectangle_t& r : rects) {
+    for (int y = r.y - minY; y < r.y - minY + r.height; ++y) {
+      std::uint8_t* row = bits.data() + bytesPerRow * static_cast<std::size_t>(y);
+      const int end = r.x - minX + r.width;
+      for (int x = r.x - minX; x < end;) {
+        const int inUnit = lsbBits ? x % unit : unit - 1 - x % unit;  // the bit's place in its unit
+        const int byte = lsbBytes ? inUnit / 8 : unitBytes - 1 - inUnit / 8;
+        std::uint8_t& at = row[(x / unit) * unitBytes + byte];
+        // Eight pixels from a multiple of eight share one byte, whatever the orders.
+        if (x % 8 == 0 && x + 8 <= end) {
+          at = 0xff;
+          x += 8;
+          continue;
+        }
+        at |= static_cast<std::uint8_t>(1u << (inUnit % 8));
+        ++x;
+      }
+    }
+  }
+  return bits;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Region> ParseRegionRecord(const std::uint8_t* record,
@@ -108,22 +142,23 @@ const ShapeCache::Entry* ShapeCache::Add(const X11Region& region) {
                     static_cast<std::uint16_t>(height));
   if (gc_ == 0) {
     gc_ = xcb_generate_id(c);
-    const std::uint32_t values[] = {0, 0};
-    xcb_create_gc(c, gc_, e.mask, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    const std::uint32_t values[] = {1, 0, 0};
+    xcb_create_gc(c, gc_, e.mask, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                  values);
   }
-  const std::uint32_t clear = 0, set = 1;
-  const xcb_rectangle_t whole{0, 0, static_cast<std::uint16_t>(width),
-                              static_cast<std::uint16_t>(height)};
-  xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &clear);
-  xcb_poly_fill_rectangle(c, e.mask, gc_, 1, &whole);
-  std::vector<xcb_rectangle_t> moved = region.rects;
-  for (xcb_rectangle_t& r : moved) {
-    r.x = static_cast<std::int16_t>(r.x - minX);
-    r.y = static_cast<std::int16_t>(r.y - minY);
+  std::size_t bytesPerRow = 0;
+  const std::vector<std::uint8_t> bits =
+      MaskBits(*xcb_get_setup(c), region.rects, minX, minY, width, height, bytesPerRow);
+  // In bands that fit the server's request size.
+  const std::size_t budget = std::max<std::size_t>(connection_.MaxRequestBytes(), 4096) - 64;
+  const int band = static_cast<int>(std::clamp<std::size_t>(budget / bytesPerRow, 1, 65535));
+  for (int y = 0; y < height; y += band) {
+    const int rows = std::min(band, height - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_XY_BITMAP, e.mask, gc_, static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, 1,
+                  static_cast<std::uint32_t>(bytesPerRow * static_cast<std::size_t>(rows)),
+                  bits.data() + bytesPerRow * static_cast<std::size_t>(y));
   }
-  xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &set);
-  xcb_poly_fill_rectangle(c, e.mask, gc_, static_cast<std::uint32_t>(moved.size()),
-                          moved.data());
   auto& list = entries_[region.hash];
   list.push_back(std::move(e));
   ++count_;

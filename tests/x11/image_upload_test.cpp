@@ -1,0 +1,95 @@
+// The uploads of pictures' pixels: through shared memory where the server offers it, in
+// PutImage requests where it does not. Either way every row lands where it belongs, over more
+// bands than the shared memory holds at once, and again after it has been given back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/x11/x11_image_upload.h"
+#include "test_display.h"
+#include "x11_test_support.h"
+
+namespace wisplet::x11test {
+namespace {
+
+using platform::x11::ImageUpload;
+using testsupport::VirtualDisplay;
+
+std::uint32_t Colour(int x, int y, int picture) {
+  return static_cast<std::uint32_t>(((x * 7 + picture * 40) & 0xff) << 16 | ((y * 5) & 0xff) << 8 |
+                                    ((x ^ y) & 0xff));
+}
+
+class ImageUploadTest : public testing::TestWithParam<bool> {};  // whether the server has MIT-SHM
+
+TEST_P(ImageUploadTest, EveryRowLandsWhereItBelongs) {
+  const bool offered = GetParam();
+  const VirtualDisplay display(64, 64, VirtualDisplay::Root::Default,
+                               offered ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"-extension", "MIT-SHM"});
+  ASSERT_TRUE(display.Ok());
+  xcb_connection_t* c = xcb_connect(display.Name().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  ASSERT_EQ(screen->root_depth, 24);
+  // 1,200 bytes a row, 840 KB a picture: many bands, each half of the shared memory filled and
+  // written again several times over.
+  const int width = 300, height = 700;
+  const std::size_t bytesPerRow = static_cast<std::size_t>(width) * 4;
+  std::vector<xcb_pixmap_t> pixmaps;
+  {
+    // Requests smaller than the server takes, so that PutImage bands end inside the picture too.
+    ImageUpload upload(c, 100 * 1024);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    for (int picture = 0; picture < 4; ++picture) {
+      const xcb_pixmap_t pixmap = xcb_generate_id(c);
+      xcb_create_pixmap(c, 24, pixmap, screen->root, width, height);
+      if (picture == 0) xcb_create_gc(c, gc, pixmap, 0, nullptr);
+      pixmaps.push_back(pixmap);
+      const int band = upload.BandRows(bytesPerRow, height);
+      ASSERT_LT(band, height) << "one band would hold the whole picture";
+      for (int y = 0; y < height; y += band) {
+        const int rows = std::min(band, height - y);
+        std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * rows);
+        for (int r = 0; r < rows; ++r)
+          for (int x = 0; x < width; ++x) words[static_cast<std::size_t>(r) * width + x] = Colour(x, y + r, picture);
+        // Rows written into the room, and rows laid out elsewhere, by turns.
+        if (picture % 2 == 0) {
+          std::memcpy(upload.Room(bytesPerRow, rows), words.data(), words.size() * 4);
+          upload.Put(pixmap, gc, 24, width, 0, y);
+        } else {
+          upload.PutRows(pixmap, gc, 24, width, rows, bytesPerRow, 0, y,
+                         reinterpret_cast<const std::uint8_t*>(words.data()));
+        }
+      }
+      EXPECT_EQ(upload.Shared(), offered);
+      // Between two bursts nothing is kept; the next one takes new memory.
+      if (picture == 1) upload.Release();
+    }
+    xcb_free_gc(c, gc);
+  }
+  // Carried out before another connection looks.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  const Probe probe(display.Name().c_str());
+  for (int picture = 0; picture < 4; ++picture) {
+    SCOPED_TRACE("picture " + std::to_string(picture));
+    const std::vector<std::uint32_t> held = probe.Image(pixmaps[picture], 0, 0, width, height);
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(width) * height);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) wrong += (held[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) != Colour(x, y, picture);
+    EXPECT_EQ(wrong, 0);
+  }
+  xcb_disconnect(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ImageUploadTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithSharedMemory" : "WithoutSharedMemory";
+                         });
+
+}  // namespace
+}  // namespace wisplet::x11test
