@@ -80,6 +80,9 @@ class Launcher {
   pid_t Start(const ProgramFolder& folder, const std::string& display,
               const std::vector<std::string>& arguments = {}) const;
   const std::filesystem::path& Executable() const { return exe_; }
+  // Copies the executable into the folder (under its name, or `as`), and the drawing module
+  // that lies beside it (the Linux program loads it at its first menu) where there is one.
+  void PlaceProgram(const std::filesystem::path& folder, const std::string& as = {}) const;
 
  private:
   std::filesystem::path exe_;

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "assets/builtin_pictures.h"
-#include "platform/drawn/text.h"
+#include "platform/drawn/drawing.h"
 #include "platform/host/host.h"
 #include "platform/host/terminal.h"
 

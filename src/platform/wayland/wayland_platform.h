@@ -22,8 +22,8 @@
 
 struct zwlr_layer_surface_v1;
 
-namespace wisplet::platform::drawn {
-class Text;
+namespace wisplet::platform::drawing {
+class Drawing;
 }
 
 namespace wisplet::platform::wayland {
@@ -114,9 +114,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
  private:
   friend class MenuPopups;
   friend class DrawnWindow;
-  // The menus' text, made at the first menu: 96 DPI times the drawing scale.
-  const drawn::Text& DrawnText();
-  std::unique_ptr<drawn::Text> text_;
+  // The menus and dialogs drawn at 96 DPI times the drawing scale, the drawing module loaded
+  // at the first one; nullptr where it cannot be, said with `what` cannot open.
+  drawing::Drawing* Drawing(const char* what);
+  std::unique_ptr<drawing::Drawing> drawing_;
 
   // The program's pixels are the compositor's logical pixels, at 96 DPI's twips.
   static constexpr float kTwipsPerPixel = 15;

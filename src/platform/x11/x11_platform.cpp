@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/drawn/drawing_loader.h"
 #include "platform/host/host.h"
 #include "platform/host/terminal.h"
 #include "platform/x11/x11_picture.h"
@@ -110,9 +111,13 @@ void X11Platform::RunLater(int delayMs, std::function<void()> action) {
   timers_.Set(id, std::max(1, delayMs), true, TimerTable::NowNs());
 }
 
-const drawn::Text& X11Platform::DrawnText() {
-  if (!text_) text_ = std::make_unique<drawn::Text>(1440.0 / deviceTwipsPerPixel_);
-  return *text_;
+drawing::Drawing* X11Platform::Drawing(const char* what) {
+  if (!drawing_) {
+    const drawing::Library* library = drawing::Load(what);
+    if (library == nullptr) return nullptr;
+    drawing_ = library->AtDpi(1440.0 / deviceTwipsPerPixel_);
+  }
+  return drawing_.get();
 }
 
 X11Platform::~X11Platform() {
