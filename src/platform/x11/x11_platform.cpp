@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
 
 #include "platform/drawn/drawing_loader.h"
 #include "platform/host/host.h"
@@ -23,9 +22,13 @@ namespace wisplet::platform::x11 {
 double LogicalDpi(const Connection& connection) {
   const std::string resources =
       connection.ReadString(connection.Root(), connection.Atom().RESOURCE_MANAGER);
-  std::istringstream lines(resources);
-  std::string line;
-  while (std::getline(lines, line)) {
+  // Line by line, without a stream: the program's only streams would bring the C++ library's
+  // locales into it, which it links in.
+  for (std::size_t start = 0; start < resources.size();) {
+    std::size_t end = resources.find('\n', start);
+    if (end == std::string::npos) end = resources.size();
+    const std::string line = resources.substr(start, end - start);
+    start = end + 1;
     if (line.rfind("Xft.dpi:", 0) != 0) continue;
     const double dpi = std::strtod(line.c_str() + 8, nullptr);
     if (dpi >= 24 && dpi <= 960) return dpi;
