@@ -104,13 +104,17 @@ std::chrono::milliseconds Launcher::StartLimit() const {
   return UnderWine() ? std::chrono::seconds(40) : std::chrono::seconds(10);
 }
 
-void Launcher::PlaceProgram(const fs::path& folder, const std::string& as) const {
-  const fs::path copy = folder / (as.empty() ? exe_.filename().string() : as);
-  fs::copy_file(exe_, copy, fs::copy_options::overwrite_existing);
+void CopyProgram(const fs::path& exe, const fs::path& folder, const std::string& as) {
+  const fs::path copy = folder / (as.empty() ? exe.filename().string() : as);
+  fs::copy_file(exe, copy, fs::copy_options::overwrite_existing);
   fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
-  const fs::path module = exe_.parent_path() / "wisplet-drawing.so";
+  const fs::path module = exe.parent_path() / "wisplet-drawing.so";
   if (fs::is_regular_file(module))
     fs::copy_file(module, folder / module.filename(), fs::copy_options::overwrite_existing);
+}
+
+void Launcher::PlaceProgram(const fs::path& folder, const std::string& as) const {
+  CopyProgram(exe_, folder, as);
 }
 
 pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display,

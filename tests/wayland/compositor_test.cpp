@@ -157,7 +157,7 @@ class Program {
     folder_.AddCharacter("Cross", CrossFrames());
     folder_.WriteSettings("Cross/WISPLET.ini", {{"Char", "Count", "1"}, {"Move", "Mode", mode}});
     const fs::path copy = folder_.Path() / "wisplet";
-    fs::copy_file(e2e::Launcher::FromEnvironment().Executable(), copy);
+    e2e::CopyProgram(e2e::Launcher::FromEnvironment().Executable(), folder_.Path(), "wisplet");
     session.GiveToUser(folder_.Path());
     pid_ = session.StartClient({copy.string()}, folder_.LogPath());
   }

@@ -89,7 +89,7 @@ class WaylandBackendTest : public ::testing::Test {
   // Starts the program in the session and waits until its character shows.
   bool StartProgram(Session& session) {
     const fs::path copy = folder_.Path() / "wisplet-wayland";
-    fs::copy_file(WISPLET_WAYLAND_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    e2e::CopyProgram(WISPLET_WAYLAND_PROGRAM, folder_.Path());
     session.GiveToUser(folder_.Path());
     program_ = session.Start({copy.string()}, folder_.LogPath().string());
     const auto end = std::chrono::steady_clock::now() + 10s;
