@@ -35,14 +35,19 @@ int ProgramWindows(const Probe& probe) {
   return n;
 }
 
+// The executable alone (no drawing module beside it) and one character, Dot, of one frame.
+bool MakeProgramFolder(const fs::path& programFolder) {
+  fs::copy_file(WISPLET_EXECUTABLE, programFolder / "wisplet");
+  fs::create_directory(programFolder / "Dot");
+  return Convert({"-size", "12x10", "xc:#FFFFFF", "-fill", "#2040C0", "-draw",
+                  "rectangle 2,2 9,7", "-type", "TrueColor",
+                  "BMP3:" + QString::fromStdString((programFolder / "Dot" / "a.bmp").string())});
+}
+
 TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
   TempFolder folder;
   const fs::path programFolder = folder.Path();
-  fs::copy_file(WISPLET_EXECUTABLE, programFolder / "wisplet");
-  fs::create_directory(programFolder / "Dot");
-  ASSERT_TRUE(Convert({"-size", "12x10", "xc:#FFFFFF", "-fill", "#2040C0", "-draw",
-                       "rectangle 2,2 9,7", "-type", "TrueColor",
-                       "BMP3:" + QString::fromStdString((programFolder / "Dot" / "a.bmp").string())}));
+  ASSERT_TRUE(MakeProgramFolder(programFolder));
 
   auto display = std::make_unique<testsupport::VirtualDisplay>(640, 480);
   ASSERT_TRUE(display->Ok());
@@ -92,12 +97,7 @@ TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
 TEST(ProgramProcessTest, WithoutItsDrawingModuleTheMenuSaysItCannotOpenAndTheProgramRunsOn) {
   TempFolder folder;
   const fs::path programFolder = folder.Path();
-  // The executable alone: no wisplet-drawing.so beside it.
-  fs::copy_file(WISPLET_EXECUTABLE, programFolder / "wisplet");
-  fs::create_directory(programFolder / "Dot");
-  ASSERT_TRUE(Convert({"-size", "12x10", "xc:#FFFFFF", "-fill", "#2040C0", "-draw",
-                       "rectangle 2,2 9,7", "-type", "TrueColor",
-                       "BMP3:" + QString::fromStdString((programFolder / "Dot" / "a.bmp").string())}));
+  ASSERT_TRUE(MakeProgramFolder(programFolder));
   testsupport::VirtualDisplay display(640, 480);
   ASSERT_TRUE(display.Ok());
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

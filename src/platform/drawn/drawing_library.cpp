@@ -27,10 +27,7 @@ class DrawnMenu final : public drawing::Menu {
                        view.picture != nullptr ? PictureOf(*view.picture) : drawing::Picture{}});
     return panes;
   }
-  drawing::PaneChanges TakeUpdate() override {
-    MenuUpdate update = menu_.TakeUpdate();
-    return {std::move(update.opened), std::move(update.redrawn), std::move(update.closed)};
-  }
+  drawing::PaneChanges TakeUpdate() override { return menu_.TakeUpdate(); }
   void Motion(int pane, int x, int y) override { menu_.Motion(pane, x, y); }
   void Press(int pane, int button, int x, int y) override { menu_.Press(pane, button, x, y); }
   void Release(int pane, int button, int x, int y) override { menu_.Release(pane, button, x, y); }
