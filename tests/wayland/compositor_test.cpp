@@ -201,6 +201,10 @@ void ExpectClickBeside(Session& session, const Program& program) {
   ASSERT_TRUE(shot) << "the character never showed";
   const Seen seen = Look(*shot);
   ASSERT_GT(seen.pixels, 0) << "the character never showed";
+  // A still character's window settles its input shape a moment after its last picture (on
+  // GNOME, one more flip about 150 ms later); the click checks the settled window, with room
+  // for a loaded machine.
+  std::this_thread::sleep_for(seconds(1));
   const int x = seen.OriginX() + 1, y = seen.OriginY() + 1;
   const std::size_t before = session.Presses().size();
   ASSERT_TRUE(session.Click(x, y));

@@ -69,6 +69,8 @@ TEST(WaylandScaleTest, TakesTheFractionalScaleRoundedHalfUpElseTheIntegerOne) {
       {"the integer scale without fractional scales", 0, false, 2560, 1280, 2, 2},
       {"125 % rounds down, though wl_output says 2", 0, true, 2400, 1920, 2, 1},
       {"150 % rounds up", 0, true, 2880, 1920, 2, 2},
+      {"150 % of 1366, whose logical width 911 is rounded", 0, true, 1366, 911, 2, 2},
+      {"a step under 150 % (179/120)", 0, true, 1366, 916, 2, 1},
       {"250 % rounds up", 0, true, 3200, 1280, 3, 3},
       {"no larger than 4", 0, true, 7680, 1280, 6, 4},
       {"an output not yet described: the integer scale", 0, true, 0, 0, 2, 2},

@@ -43,7 +43,7 @@ std::string WriteEnv(const fs::path& folder) {
 
 class SwaySession final : public Session {
  public:
-  explicit SwaySession(int scale) {
+  explicit SwaySession(double scale) {
     {
       std::ofstream config(folder_ / "sway.conf");
       config << "xwayland force\n"
@@ -56,6 +56,11 @@ class SwaySession final : public Session {
            {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
   }
   std::uint32_t DesktopColour() const override { return 0x3A6EA5; }
+  bool SetScale(double scale) const override {
+    std::ostringstream value;
+    value << scale;
+    return Run({"swaymsg", "output", "HEADLESS-1", "scale", value.str()});
+  }
 
  private:
   bool Capture(const fs::path& file) const override { return Run({"grim", "-t", "ppm", file.string()}); }
@@ -63,7 +68,7 @@ class SwaySession final : public Session {
 
 class KwinSession final : public Session {
  public:
-  explicit KwinSession(int scale) {
+  explicit KwinSession(double scale) {
     // The installed binary carries a file capability that containers may refuse to run; a
     // plain copy runs anywhere.
     const fs::path kwin = folder_ / "kwin_wayland";
@@ -84,13 +89,21 @@ class KwinSession final : public Session {
                                               fs::perms::others_exec);
     sessionEnvironment_ = {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
                            "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
+    // The virtual output's size is its logical one: its mode is that times the scale, rounded.
+    std::ostringstream scaleText;
+    scaleText << scale;
     Launch({"dbus-run-session", "--", kwin.string(), "--virtual", "--width",
-            std::to_string(kOutputWidth), "--height", std::to_string(kOutputHeight), "--scale",
-            std::to_string(scale), "--socket", "wisplet-kwin", "--no-lockscreen",
-            (folder_ / "start.sh").string()},
+            std::to_string(static_cast<int>(kOutputWidth / scale)), "--height",
+            std::to_string(static_cast<int>(kOutputHeight / scale)), "--scale", scaleText.str(),
+            "--socket", "wisplet-kwin", "--no-lockscreen", (folder_ / "start.sh").string()},
            {});
   }
   std::uint32_t DesktopColour() const override { return 0x000000; }
+  bool SetScale(double scale) const override {
+    std::ostringstream value;
+    value << scale;
+    return Run({WISPLET_TEST_OUTPUT_SCALE, value.str()});
+  }
 
  private:
   bool Capture(const fs::path& file) const override {
@@ -100,7 +113,7 @@ class KwinSession final : public Session {
 
 }  // namespace
 
-std::unique_ptr<Session> Session::Make(CompositorKind kind, int scale) {
+std::unique_ptr<Session> Session::Make(CompositorKind kind, double scale) {
   if (kind == CompositorKind::Kwin) return std::make_unique<KwinSession>(scale);
   return std::make_unique<SwaySession>(scale);
 }
@@ -142,6 +155,9 @@ void Session::Launch(const std::vector<std::string>& command, const std::vector<
       xDisplay_ = EnvValue(env, "DISPLAY");
       if (const std::string bus = EnvValue(env, "DBUS_SESSION_BUS_ADDRESS"); !bus.empty())
         sessionEnvironment_.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+      // swaymsg finds the session's sway through it.
+      if (const std::string sway = EnvValue(env, "SWAYSOCK"); !sway.empty())
+        sessionEnvironment_.push_back("SWAYSOCK=" + sway);
       waylandDisplay_ = EnvValue(env, "WAYLAND_DISPLAY");
       break;
     }

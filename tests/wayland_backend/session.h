@@ -31,8 +31,9 @@ enum class CompositorKind { Sway, Kwin };
 
 class Session {
  public:
-  // scale: the output's scale.
-  static std::unique_ptr<Session> Make(CompositorKind kind, int scale = 1);
+  // scale: the output's scale (1.5: 150 %); its mode is kOutputWidth x kOutputHeight at every
+  // scale.
+  static std::unique_ptr<Session> Make(CompositorKind kind, double scale = 1);
   virtual ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -57,6 +58,8 @@ class Session {
   std::optional<Screen> Screenshot() const;
   // Makes a file or folder tree the session user's, so that clients can write there.
   void GiveToUser(const std::filesystem::path& path) const;
+  // Sets the output's scale while the session runs; whether the compositor took it.
+  virtual bool SetScale(double scale) const = 0;
   // Ends the compositor (the clients lose their connection).
   void End();
 

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Sway, WaylandDrawingTest,
                                                               // the buffer itself.
                                                               ScaleCase{2, "1", 2})),
                          DrawingCaseName);
-// KWin's virtual output takes no scale of its own (its --scale is for windowed mode).
+// KWin at 200 % and 150 %, and sway at 150 %: wayland_scale_test.cpp.
 INSTANTIATE_TEST_SUITE_P(Kwin, WaylandDrawingTest,
                          ::testing::Combine(::testing::Values(CompositorKind::Kwin),
                                             ::testing::Values(kScale1, kForced2AtScale1)),

@@ -23,7 +23,11 @@ class DrawnWindow final : public PointerListener {
   // `drawing`: what the view was drawn with; its title strip is drawn with it too.
   DrawnWindow(WaylandPlatform& platform, drawing::Drawing& drawing,
               std::unique_ptr<drawing::Dialog> view, const std::string& title)
-      : platform_(platform), view_(std::move(view)), strip_(drawing.Strip(title, view_->Width())) {}
+      : platform_(platform),
+        scale_(platform.DrawnScale()),
+        maker_(platform.display_->Shm(), scale_),
+        view_(std::move(view)),
+        strip_(drawing.Strip(title, view_->Width())) {}
   ~DrawnWindow() override {
     if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
     if (surface_ != nullptr) wl_surface_destroy(surface_);
@@ -40,7 +44,7 @@ class DrawnWindow final : public PointerListener {
     const Output* primary = platform_.Primary();
     if (primary == nullptr) return;
     surface_ = wl_compositor_create_surface(platform_.display_->Compositor());
-    wl_surface_set_buffer_scale(surface_, platform_.scale_);
+    wl_surface_set_buffer_scale(surface_, scale_);
     layer_ = zwlr_layer_shell_v1_get_layer_surface(platform_.display_->LayerShell(), surface_,
                                                    primary->output,
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "wisplet");
@@ -77,7 +81,7 @@ class DrawnWindow final : public PointerListener {
     Act(strip_->Leave());
   }
   void PointerMotion(double x, double y) override {
-    const int s = platform_.scale_;
+    const int s = scale_;
     x_ = static_cast<int>(x * s);
     y_ = static_cast<int>(y * s);
     if (!inside_) return;
@@ -135,7 +139,7 @@ class DrawnWindow final : public PointerListener {
   static constexpr wl_buffer_listener kBufferListener = {BufferReleased};
 
   int Logical(int device) const {
-    const int s = platform_.scale_;
+    const int s = scale_;
     return std::max(1, (device + s - 1) / s);
   }
 
@@ -152,9 +156,9 @@ class DrawnWindow final : public PointerListener {
     dirty_ = false;
     const drawing::Picture strip = strip_->Draw();
     const drawing::Picture inside = view_->Draw();
-    const int s = platform_.scale_;
+    const int s = scale_;
     const int width = LogicalWidth(), height = LogicalHeight();
-    wl_buffer* buffer = platform_.buffers_->Make(width, height, [&](std::uint32_t* pixels) {
+    wl_buffer* buffer = maker_.Make(width, height, [&](std::uint32_t* pixels) {
       const int stride = width * s;
       std::fill(pixels, pixels + static_cast<std::size_t>(stride) * height * s, 0u);
       const auto put = [&](const drawing::Picture& image, int top) {
@@ -184,6 +188,9 @@ class DrawnWindow final : public PointerListener {
   }
 
   WaylandPlatform& platform_;
+  // The output's scale when the window was made, kept should it change meanwhile.
+  const int scale_;
+  BufferMaker maker_;
   std::unique_ptr<drawing::Dialog> view_;
   std::unique_ptr<drawing::TitleStrip> strip_;
   wl_surface* surface_ = nullptr;

@@ -24,12 +24,18 @@ class MenuPopups final : public PointerListener {
  public:
   MenuPopups(WaylandPlatform& platform, drawing::Menu& menu, zwlr_layer_surface_v1* badge,
              std::int32_t badgeX, std::int32_t badgeY)
-      : platform_(platform), menu_(menu), badge_(badge), badgeX_(badgeX), badgeY_(badgeY) {}
+      : platform_(platform),
+        menu_(menu),
+        badge_(badge),
+        badgeX_(badgeX),
+        badgeY_(badgeY),
+        scale_(platform.DrawnScale()),
+        buffers_(platform.display_->Shm(), scale_) {}
   ~MenuPopups() override {
     // The deepest first: a popup goes before its parent.
     for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) Drop(it->second);
     // The surfaces are gone: nothing shows the buffers any more.
-    for (const auto& [buffer, state] : buffers_) wl_buffer_destroy(buffer);
+    for (const auto& [buffer, state] : shownBuffers_) wl_buffer_destroy(buffer);
   }
   MenuPopups(const MenuPopups&) = delete;
   MenuPopups& operator=(const MenuPopups&) = delete;
@@ -126,8 +132,8 @@ class MenuPopups final : public PointerListener {
   static void PopupRepositioned(void*, xdg_popup*, std::uint32_t) {}
   static void BufferReleased(void* data, wl_buffer* buffer) {
     auto* self = static_cast<MenuPopups*>(data);
-    const auto it = self->buffers_.find(buffer);
-    if (it == self->buffers_.end()) return;
+    const auto it = self->shownBuffers_.find(buffer);
+    if (it == self->shownBuffers_.end()) return;
     it->second.released = true;
     if (it->second.retired) self->DestroyBuffer(it);
   }
@@ -135,7 +141,8 @@ class MenuPopups final : public PointerListener {
   static constexpr xdg_surface_listener kSurfaceListener = {SurfaceConfigure};
   static constexpr xdg_popup_listener kPopupListener = {PopupConfigure, PopupDone, PopupRepositioned};
 
-  int Scale() const { return platform_.scale_; }
+  // The menu keeps the scale it opened with, should the output's change meanwhile.
+  int Scale() const { return scale_; }
 
   int PaneOf(wl_surface* surface) const {
     for (const auto& [id, p] : popups_)
@@ -206,7 +213,7 @@ class MenuPopups final : public PointerListener {
     const int s = Scale();
     const int width = std::max(1, (image.Width() + s - 1) / s);
     const int height = std::max(1, (image.Height() + s - 1) / s);
-    wl_buffer* buffer = platform_.buffers_->Make(width, height, [&](std::uint32_t* pixels) {
+    wl_buffer* buffer = buffers_.Make(width, height, [&](std::uint32_t* pixels) {
       const int stride = width * s;
       std::fill(pixels, pixels + static_cast<std::size_t>(stride) * height * s, 0u);
       for (int y = 0; y < image.Height(); ++y)
@@ -215,7 +222,7 @@ class MenuPopups final : public PointerListener {
     });
     if (buffer == nullptr) return;
     wl_buffer_add_listener(buffer, &kBufferListener, this);
-    buffers_[buffer] = BufferState{};
+    shownBuffers_[buffer] = BufferState{};
     Retire(p.buffer);
     p.buffer = buffer;
     if (p.configured) Commit(p);
@@ -224,7 +231,7 @@ class MenuPopups final : public PointerListener {
   void Commit(Popup& p) {
     if (p.buffer == nullptr) return;
     wl_surface_attach(p.surface, p.buffer, 0, 0);
-    buffers_[p.buffer].released = false;
+    shownBuffers_[p.buffer].released = false;
     wl_surface_damage(p.surface, 0, 0, std::numeric_limits<std::int32_t>::max(),
                       std::numeric_limits<std::int32_t>::max());
     wl_surface_commit(p.surface);
@@ -237,14 +244,14 @@ class MenuPopups final : public PointerListener {
     bool retired = false;
   };
   void Retire(wl_buffer* buffer) {
-    const auto it = buffers_.find(buffer);
-    if (it == buffers_.end()) return;
+    const auto it = shownBuffers_.find(buffer);
+    if (it == shownBuffers_.end()) return;
     it->second.retired = true;
     if (it->second.released) DestroyBuffer(it);
   }
   void DestroyBuffer(std::map<wl_buffer*, BufferState>::iterator it) {
     wl_buffer_destroy(it->first);
-    buffers_.erase(it);
+    shownBuffers_.erase(it);
   }
 
   void Drop(Popup& p) {
@@ -260,19 +267,23 @@ class MenuPopups final : public PointerListener {
   drawing::Menu& menu_;
   zwlr_layer_surface_v1* badge_;
   std::int32_t badgeX_, badgeY_;  // the badge's place, program pixels, primary-relative
+  const int scale_;  // device pixels per program pixel
+  BufferMaker buffers_;
   std::map<int, Popup> popups_;
-  std::map<wl_buffer*, BufferState> buffers_;
+  std::map<wl_buffer*, BufferState> shownBuffers_;
   int pointerPane_ = drawing::Menu::kNoPane;
   wl_surface* surface_ = nullptr;
   int x_ = 0, y_ = 0;  // the pointer's last place in its pane (device pixels)
 };
 
 drawing::Drawing* WaylandPlatform::Drawing(const char* what) {
-  if (!drawing_) {
+  // No Xft.dpi here: the output's scale over 96 DPI. Only a menu or dialog being made asks,
+  // so none holds the drawing of an old scale when it is made anew.
+  const double dpi = 96.0 * drawnScale_;
+  if (!drawing_ || drawing_->Dpi() != dpi) {
     const drawing::Library* library = drawing::Load(what);
     if (library == nullptr) return nullptr;
-    // No Xft.dpi here: the output's scale over 96 DPI.
-    drawing_ = library->AtDpi(96.0 * scale_);
+    drawing_ = library->AtDpi(dpi);
   }
   return drawing_.get();
 }
@@ -288,7 +299,7 @@ std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entr
   const std::int32_t badgeX = badge->sentX, badgeY = badge->sentY;
   zwlr_layer_surface_v1* badgeLayer = badge->layer;
   wl_surface* badgeSurface = badge->surface;
-  const int s = scale_;
+  const int s = drawnScale_;
   const ScreenRect work{(layout_.workArea.x - layout_.primary.x) * s,
                         (layout_.workArea.y - layout_.primary.y) * s, layout_.workArea.width * s,
                         layout_.workArea.height * s};

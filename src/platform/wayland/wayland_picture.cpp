@@ -82,9 +82,16 @@ wl_buffer* WaylandPicture::BufferFor(BufferMaker& maker, const WaylandRegion* sh
   const bool whole = shape == nullptr;
   const std::uint64_t hash = whole ? 0 : shape->Hash();
   for (const Shown& s : shown_)
-    if (s.width == width && s.height == height && s.whole == whole &&
+    if (s.scale == maker.Scale() && s.width == width && s.height == height && s.whole == whole &&
         (whole || (s.shapeHash == hash && s.shape == shape->Rects())))
       return s.buffer;
+  // The output's scale changed: the buffers of the old one are shown no more (a surface that
+  // still shows one keeps it until its next frame: the compositor holds the contents it has).
+  std::erase_if(shown_, [&](const Shown& s) {
+    if (s.scale == maker.Scale()) return false;
+    wl_buffer_destroy(s.buffer);
+    return true;
+  });
   FrameLook look;
   look.width = width;
   look.height = height;
@@ -106,6 +113,7 @@ wl_buffer* WaylandPicture::BufferFor(BufferMaker& maker, const WaylandRegion* sh
   s.shapeHash = hash;
   if (!whole) s.shape = shape->Rects();
   s.whole = whole;
+  s.scale = maker.Scale();
   s.width = width;
   s.height = height;
   s.buffer = buffer;

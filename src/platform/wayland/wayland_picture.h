@@ -68,7 +68,8 @@ class WaylandPicture : public Picture {
   int Height() const override { return height_; }
 
   // The buffer that shows this picture in a window of width x height program pixels cut to
-  // the shape (null: the whole box); made on first use. Null when it cannot be made.
+  // the shape (null: the whole box), at the maker's scale; made on first use. Null when it
+  // cannot be made.
   wl_buffer* BufferFor(BufferMaker& maker, const WaylandRegion* shape, int width, int height);
 
  private:
@@ -76,6 +77,7 @@ class WaylandPicture : public Picture {
     std::uint64_t shapeHash = 0;
     std::vector<RegionRectPx> shape;
     bool whole = false;
+    int scale = 1;
     int width = 0, height = 0;
     wl_buffer* buffer = nullptr;
   };

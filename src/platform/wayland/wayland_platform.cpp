@@ -21,8 +21,13 @@ namespace wisplet::platform::wayland {
 int ChooseWaylandScale(const DesktopSettings& settings, bool fractional, std::int32_t modeWidth,
                        std::int32_t logicalWidth, std::int32_t integerScale) {
   double scale = std::max(1, integerScale);
-  if (fractional && modeWidth > 0 && logicalWidth > 0)
-    scale = static_cast<double>(modeWidth) / logicalWidth;
+  if (fractional && modeWidth > 0 && logicalWidth > 0) {
+    // The logical size is the mode over the scale rounded to a whole pixel (1366 at 150 % is
+    // 911 wide, 1.4995): the ratio is brought back to the steps of 1/120 that fractional
+    // scales come in.
+    constexpr double kSteps = 120;
+    scale = std::round(static_cast<double>(modeWidth) / logicalWidth * kSteps) / kSteps;
+  }
   // The X11 rule rounds DPI / 96 the same way: 96 DPI per unit of scale.
   return ChooseDrawingScale(settings, scale * 96.0);
 }
@@ -34,15 +39,8 @@ WaylandPlatform::WaylandPlatform(std::unique_ptr<Display> display, const Desktop
       programFolder_(programFolder.empty() ? host::ExecutableFolder() : std::move(programFolder)) {
   display_->SetPointerListener(this);
   RefreshLayout();
-  // Outputs rotated a quarter turn have their mode across: the longer sides are compared.
-  std::int32_t mode = 0, logical = 0, integer = 1;
-  if (const Output* primary = Primary()) {
-    mode = std::max(primary->modeWidth, primary->modeHeight);
-    logical = std::max(primary->logical.width, primary->logical.height);
-    integer = primary->scale;
-  }
-  scale_ = ChooseWaylandScale(settings_, display_->OffersFractionalScale(), mode, logical, integer);
-  buffers_ = std::make_unique<BufferMaker>(display_->Shm(), scale_);
+  RefreshScale();
+  if (!buffers_) buffers_ = std::make_unique<BufferMaker>(display_->Shm(), scale_);
   // Held with the program's timers: while the characters stand aside, an answered frame
   // callback brings them back, not a look.
   coverCheckTimer_ = timers_.Create([this](int) { CheckCovered(); }, true);
@@ -82,6 +80,9 @@ void WaylandPlatform::RefreshLayout() {
   const std::uint32_t name = primary == nullptr ? 0 : primary->name;
   const bool newPrimary = name != primaryName_;
   primaryName_ = name;
+  if (!newPrimary && primary != nullptr) KeepPlacesAtNewScale(before.primary, *primary);
+  primaryModeWidth_ = primary == nullptr ? 0 : primary->modeWidth;
+  primaryModeHeight_ = primary == nullptr ? 0 : primary->modeHeight;
   // The windows keep their places on the desktop; what stood on an output that went away is
   // brought just inside the primary.
   for (auto& [id, w] : windows_) {
@@ -97,6 +98,42 @@ void WaylandPlatform::RefreshLayout() {
       if (w.shown) MakeSurface(id, w);
     }
   }
+}
+
+void WaylandPlatform::KeepPlacesAtNewScale(const ScreenRect& before, const Output& primary) {
+  // The same pixels of the output at a new scale: its logical size changed, its mode did not.
+  const ScreenRect now = primary.Place();
+  if (primary.modeWidth != primaryModeWidth_ || primary.modeHeight != primaryModeHeight_ ||
+      before.width <= 0 || before.height <= 0 || (now.width == before.width && now.height == before.height))
+    return;
+  // Each window stays on the same spot of the output: its place in logical pixels follows the
+  // logical size.
+  const auto map = [](std::int32_t v, std::int32_t from, std::int32_t to) {
+    return static_cast<std::int32_t>(std::lround(static_cast<double>(v) * to / from));
+  };
+  for (auto& [id, w] : windows_) {
+    w.x = map(w.x, before.width, now.width);
+    w.y = map(w.y, before.height, now.height);
+  }
+}
+
+void WaylandPlatform::RefreshScale() {
+  const Output* primary = Primary();
+  // With no output there is nothing to draw on: the scale waits for the next one.
+  if (primary == nullptr) return;
+  // Outputs rotated a quarter turn have their mode across: the longer sides are compared.
+  const std::int32_t mode = std::max(primary->modeWidth, primary->modeHeight);
+  const std::int32_t logical = std::max(primary->logical.width, primary->logical.height);
+  const bool fractional = display_->OffersFractionalScale();
+  const int scale = ChooseWaylandScale(settings_, fractional, mode, logical, primary->scale);
+  const int drawn = ChooseWaylandScale(DesktopSettings{}, fractional, mode, logical, primary->scale);
+  // The next menu or dialog is drawn for it (Drawing).
+  drawnScale_ = drawn;
+  if (scale == scale_ && buffers_) return;
+  scale_ = scale;
+  // Every window gets buffers of the new scale with its next commit (Send).
+  buffers_ = std::make_unique<BufferMaker>(display_->Shm(), scale_);
+  for (auto& [id, w] : windows_) Touch(w);
 }
 
 // ---- timers
@@ -120,7 +157,10 @@ void WaylandPlatform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
 
 void WaylandPlatform::DispatchPending() {
   if (wl_display_dispatch_pending(display_->Raw()) < 0) Lost();
-  if (display_->TakeOutputsChanged()) RefreshLayout();
+  if (display_->TakeOutputsChanged()) {
+    RefreshLayout();
+    RefreshScale();
+  }
 }
 
 void WaylandPlatform::Pass(int waitMs) {

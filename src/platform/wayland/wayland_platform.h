@@ -114,10 +114,15 @@ class WaylandPlatform final : public Platform, private PointerListener {
  private:
   friend class MenuPopups;
   friend class DrawnWindow;
-  // The menus and dialogs drawn at 96 DPI times the drawing scale, the drawing module loaded
-  // at the first one; nullptr where it cannot be, said with `what` cannot open.
+  // The menus and dialogs drawn at 96 DPI times the output's scale (Scale= in the settings
+  // sizes the characters, not the text), the drawing module loaded at the first one, drawn
+  // anew after that scale changed; nullptr where the module cannot be loaded, said with `what`
+  // cannot open.
   drawing::Drawing* Drawing(const char* what);
   std::unique_ptr<drawing::Drawing> drawing_;
+  // The output's own scale, whatever Scale= says: the menu's and the dialogs' pixels per
+  // program pixel.
+  int DrawnScale() const { return drawnScale_; }
 
   // The program's pixels are the compositor's logical pixels, at 96 DPI's twips.
   static constexpr float kTwipsPerPixel = 15;
@@ -135,6 +140,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
     // What the compositor was last sent.
     std::int32_t sentX = 0, sentY = 0, sentWidth = -1, sentHeight = -1;
     wl_buffer* sentBuffer = nullptr;
+    int sentScale = 0;  // the buffer scale the surface was last given
     std::shared_ptr<const WaylandRegion> sentShape;
     bool sentAny = false;
     // The frame callback asked with the last commit of a character, until the compositor
@@ -183,6 +189,13 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void DeliverPresses();
   [[noreturn]] static void Lost();
   void RefreshLayout();
+  // The primary output's scale, learnt anew when the outputs change: the buffers are made
+  // again at a new one, and the windows shown again with them.
+  void RefreshScale();
+  // At a new scale of the primary output (its logical size changes, its mode stays), the
+  // windows keep their spots on it.
+  void KeepPlacesAtNewScale(const ScreenRect& before, const Output& primary);
+  std::int32_t primaryModeWidth_ = 0, primaryModeHeight_ = 0;
   // A full-screen window covers the characters' layer on sway and KWin, and both stop
   // answering the frame callbacks of what it covers: while every character wholly on the
   // primary has waited long for its answer, the program's timers hold (no CPU), and the first
@@ -206,6 +219,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
   DesktopSettings settings_;
   std::string programFolder_;
   int scale_ = 1;
+  int drawnScale_ = 1;
   std::unique_ptr<BufferMaker> buffers_;
   MonitorLayout layout_;
   // The primary output by its registry name: an output object goes with its global, perhaps

@@ -87,6 +87,7 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
   zwlr_layer_surface_v1_set_size(w.layer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   zwlr_layer_surface_v1_set_margin(w.layer, w.y, 0, 0, w.x);
   wl_surface_set_buffer_scale(w.surface, scale_);
+  w.sentScale = scale_;
   // The first commit carries no buffer: the compositor answers with a configure.
   wl_surface_commit(w.surface);
   w.configured = false;
@@ -158,7 +159,14 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   WaylandPicture* picture = dynamic_cast<WaylandPicture*>(w.picture.get());
   if (picture == nullptr) picture = blank_.get();
   wl_buffer* buffer = picture->BufferFor(*buffers_, w.shape.get(), width, height);
-  if (buffer != nullptr && buffer != w.sentBuffer) {
+  // A new scale goes with a buffer of that scale in the same commit: a buffer whose size is
+  // no multiple of the surface's scale is a protocol error.
+  const bool rescaled = buffer != nullptr && w.sentScale != buffers_->Scale();
+  if (rescaled) {
+    wl_surface_set_buffer_scale(w.surface, buffers_->Scale());
+    w.sentScale = buffers_->Scale();
+  }
+  if (buffer != nullptr && (buffer != w.sentBuffer || rescaled)) {
     wl_surface_attach(w.surface, buffer, 0, 0);
     if (display_->CompositorVersion() >= 4)
       wl_surface_damage_buffer(w.surface, 0, 0, std::numeric_limits<std::int32_t>::max(),

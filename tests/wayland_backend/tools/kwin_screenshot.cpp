@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   QDBusInterface screenshot(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
                             QStringLiteral("org.kde.KWin.ScreenShot2"));
   const QDBusReply<QVariantMap> reply =
-      screenshot.call(QStringLiteral("CaptureWorkspace"), QVariantMap(),
+      // In the output's own pixels: at a scale above 1 KWin would otherwise shrink the picture
+      // to the logical size.
+      screenshot.call(QStringLiteral("CaptureWorkspace"),
+                      QVariantMap{{QStringLiteral("native-resolution"), true}},
                       QVariant::fromValue(QDBusUnixFileDescriptor(fds[1])));
   close(fds[1]);
   if (!reply.isValid()) {

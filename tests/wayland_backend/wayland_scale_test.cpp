@@ -1,0 +1,313 @@
+// The wayland backend at an output scale above 1 on headless sway and KWin: the characters in
+// sharp blocks of the scale, twice as large at 200 % as at 100 %; the menu's text drawn at the
+// scale's DPI rather than enlarged; and a scale that changes while the program runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "e2e_program.h"
+#include "session.h"
+#include "test_process.h"
+
+namespace wisplet::waylandtest {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// One 16 x 16 frame: a 12 x 12 core with one-pixel stripes in it, so that a frame pixel's
+// block on the screen is told from its neighbours'; the key colour around it.
+constexpr int kSide = 16, kCoreLeft = 2, kCore = 12;
+constexpr std::uint32_t kCoreColour = 0x2A8C3C, kStripeColour = 0xE8D020, kKey = 0xFF00FF;
+constexpr int kStripes[] = {3, 5, 6, 9, 12};  // frame columns, rows 3 to 12
+
+std::uint32_t FrameColour(int x, int y) {
+  for (const int stripe : kStripes)
+    if (x == stripe && y >= 3 && y <= 12) return kStripeColour;
+  return kCoreColour;
+}
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+// The box around the pixels that match, outside the badge's corner; none where none does.
+template <typename Match>
+std::optional<Box> BoxOf(const Screen& s, Match&& match, int from = 0) {
+  std::optional<Box> box;
+  for (int y = from; y < s.height; ++y)
+    for (int x = from; x < s.width; ++x) {
+      if (!match(s.At(x, y))) continue;
+      if (!box) box = Box{x, y, x + 1, y + 1};
+      box->left = std::min(box->left, x), box->top = std::min(box->top, y);
+      box->right = std::max(box->right, x + 1), box->bottom = std::max(box->bottom, y + 1);
+    }
+  return box;
+}
+
+// The character's core: its two colours, and on a scaling compositor their blends too (what is
+// neither the desktop, the key colour nor the badge's corner).
+std::optional<Box> CoreBox(const Screen& s, std::uint32_t desktop) {
+  constexpr int kPastTheBadge = 80;
+  return BoxOf(s, [desktop](std::uint32_t c) { return c != desktop && c != kKey; }, kPastTheBadge);
+}
+
+// How many of the core's pixels on the screen differ from the frame pixel they show, each
+// frame pixel a block of scale x scale pixels from the box's corner.
+int OffBlockPixels(const Screen& s, const Box& core, int scale) {
+  int off = 0;
+  for (int y = 0; y < kCore * scale; ++y)
+    for (int x = 0; x < kCore * scale; ++x)
+      if (s.At(core.left + x, core.top + y) != FrameColour(kCoreLeft + x / scale, kCoreLeft + y / scale)) ++off;
+  return off;
+}
+
+// How many 2 x 2 blocks from the box's corner hold more than one colour.
+int MixedBlocks(const Screen& s, const Box& box) {
+  int mixed = 0;
+  for (int y = box.top; y + 1 < box.bottom; y += 2)
+    for (int x = box.left; x + 1 < box.right; x += 2) {
+      const std::uint32_t c = s.At(x, y);
+      if (s.At(x + 1, y) != c || s.At(x, y + 1) != c || s.At(x + 1, y + 1) != c) ++mixed;
+    }
+  return mixed;
+}
+
+std::string Name(CompositorKind kind) { return kind == CompositorKind::Kwin ? "Kwin" : "Sway"; }
+
+class ScaledOutputTest : public ::testing::Test {
+ protected:
+  void MakeFolder(const char* forcedScale) {
+    e2e::FramePicture frame;
+    frame.width = frame.height = kSide;
+    frame.key = kKey;
+    frame.parts = {{{kCoreLeft, kCoreLeft, kCore, kCore}, kCoreColour}};
+    for (const int stripe : kStripes) frame.parts.push_back({{stripe, 3, 1, 10}, kStripeColour});
+    folder_.AddCharacter("Solo", {{"1.bmp", e2e::PictureFormat::Bmp, frame}});
+    folder_.WriteSettings("Solo/WISPLET.ini", {{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
+    if (*forcedScale != '\0') folder_.WriteSettings("WISPLET.ini", {{"Setting", "Scale", forcedScale}});
+  }
+
+  // Starts the program (as wisplet-wayland in its folder) and gives the first screenshot that
+  // shows its character's core as ready(core) wants it.
+  template <typename Ready>
+  std::optional<Screen> Start(Session& session, Ready&& ready) {
+    const fs::path copy = folder_.Path() / "wisplet-wayland";
+    e2e::CopyProgram(WISPLET_WAYLAND_PROGRAM, folder_.Path());
+    session.GiveToUser(folder_.Path());
+    program_ = session.Start({copy.string()}, folder_.LogPath().string());
+    return Await(session, std::forward<Ready>(ready));
+  }
+
+  template <typename Ready>
+  std::optional<Screen> Await(const Session& session, Ready&& ready) const {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (std::optional<Screen> s = session.Screenshot()) {
+        const std::optional<Box> core = CoreBox(*s, session.DesktopColour());
+        if (core && ready(*s, *core)) return s;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  void TearDown() override { testsupport::Stop(program_); }
+
+  std::string Log() const {
+    std::ifstream in(folder_.LogPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  e2e::ProgramFolder folder_;
+  pid_t program_ = -1;
+};
+
+// ---- the characters at the output's scale
+
+struct DrawnCase {
+  CompositorKind compositor;
+  double outputScale;
+  const char* forcedScale;  // Scale= in the program settings file; empty: none
+  int side;                 // the core's side on the screen, in the output's pixels
+  int block;                // the side of each frame pixel's sharp block; 0: the compositor
+                            // resamples the buffer, so only the size is the program's
+};
+
+class WaylandScaleDrawingTest : public ScaledOutputTest, public ::testing::WithParamInterface<DrawnCase> {};
+
+TEST_P(WaylandScaleDrawingTest, DrawsTheCharacterAtTheOutputsScale) {
+  const DrawnCase c = GetParam();
+  const std::unique_ptr<Session> session = Session::Make(c.compositor, c.outputScale);
+  ASSERT_TRUE(session->Ok()) << session->Failure();
+  MakeFolder(c.forcedScale);
+  // The compositor may show an earlier buffer for a moment: the core's size tells the one
+  // drawn for the scale (give or take a pixel of blend at each edge where it resamples).
+  const int slack = c.block > 0 ? 0 : 2;
+  const std::optional<Screen> s = Start(*session, [&](const Screen&, const Box& core) {
+    return std::abs(core.Width() - c.side) <= slack && std::abs(core.Height() - c.side) <= slack;
+  });
+  ASSERT_TRUE(s) << "no core of side " << c.side << "\n" << Log();
+  const Box core = *CoreBox(*s, session->DesktopColour());
+  if (c.block > 0) {
+    EXPECT_EQ(core.Width(), c.side) << core;
+    EXPECT_EQ(core.Height(), c.side) << core;
+    EXPECT_EQ(OffBlockPixels(*s, core, c.block), 0) << core;
+  }
+  EXPECT_EQ(std::count(s->rgb.begin(), s->rgb.end(), kKey), 0);
+  EXPECT_EQ(Log(), "");
+}
+
+std::string DrawnName(const ::testing::TestParamInfo<DrawnCase>& info) {
+  const DrawnCase& c = info.param;
+  return Name(c.compositor) + "At" + std::to_string(static_cast<int>(std::lround(c.outputScale * 100))) +
+         (*c.forcedScale != '\0' ? std::string("Scale") + c.forcedScale : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WaylandScaleDrawingTest,
+    ::testing::Values(
+        // 200 %: buffers of twice the frame, shown pixel for pixel.
+        DrawnCase{CompositorKind::Sway, 2, "", 2 * kCore, 2},
+        DrawnCase{CompositorKind::Kwin, 2, "", 2 * kCore, 2},
+        // 150 %: scale 2 (sway 1.7 offers the integer scale 2, KWin the fractional 1.5, rounded
+        // up), which the compositor shrinks to the logical size.
+        DrawnCase{CompositorKind::Sway, 1.5, "", 18, 0},
+        DrawnCase{CompositorKind::Kwin, 1.5, "", 18, 0},
+        // Scale=1 at 200 %: a buffer of the frame's own size, which the compositor doubles:
+        // sway in sharp blocks, KWin smoothly (blurred).
+        DrawnCase{CompositorKind::Sway, 2, "1", 2 * kCore, 2},
+        DrawnCase{CompositorKind::Kwin, 2, "1", 2 * kCore, 0}),
+    DrawnName);
+
+// ---- a new scale while the program runs, and the menu at it
+
+// The menu's border and text, as the drawing module paints them.
+constexpr std::uint32_t kMenuBorder = 0x9A9A9A, kMenuText = 0x1F1F1F;
+
+// The pixels in the box about as dark as the text's own colour (its strokes' cores; their
+// antialiased edges are lighter).
+int DarkPixels(const Screen& s, const Box& box) {
+  int n = 0;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) n += (s.At(x, y) & 0xFF) <= (kMenuText & 0xFF) + 0x20;
+  return n;
+}
+
+class WaylandScaleChangeTest : public ScaledOutputTest,
+                               public ::testing::WithParamInterface<CompositorKind> {
+ protected:
+  // The pointer's commands take places in the output's pixels on sway (the tool's layout is
+  // the output's mode), in logical ones on KWin.
+  std::string At(int logical, int scale) const {
+    return std::to_string(GetParam() == CompositorKind::Sway ? logical * scale : logical);
+  }
+
+  // Opens the badge's menu, gives the screenshot that shows it, and closes it again.
+  std::optional<Screen> MenuShot(const Session& session, int scale) {
+    if (!session.Pointer({"move", At(7, scale), At(7, scale), "right", "wait", "300"})) return std::nullopt;
+    std::optional<Screen> shot;
+    for (int i = 0; i < 100 && !shot; ++i) {
+      std::optional<Screen> s = session.Screenshot();
+      if (s && BoxOf(*s, [](std::uint32_t c) { return c == kMenuBorder; })) shot = std::move(s);
+      else std::this_thread::sleep_for(20ms);
+    }
+    session.Pointer({"move", At(500, 1), At(350, 1), "down", "up", "wait", "300"});
+    return shot;
+  }
+};
+
+TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtItsDpi) {
+  const std::unique_ptr<Session> made = Session::Make(GetParam(), 1);
+  Session& session = *made;
+  ASSERT_TRUE(session.Ok()) << session.Failure();
+  MakeFolder("");
+  const auto atSide = [](int side) {
+    return [side](const Screen&, const Box& core) { return core.Width() == side && core.Height() == side; };
+  };
+  const std::optional<Screen> before = Start(session, atSide(kCore));
+  ASSERT_TRUE(before) << Log();
+  const Box small = *CoreBox(*before, session.DesktopColour());
+  const std::optional<Screen> menu96 = MenuShot(session, 1);
+  ASSERT_TRUE(menu96) << Log();
+  const Box pane96 = *BoxOf(*menu96, [](std::uint32_t c) { return c == kMenuBorder; });
+
+  ASSERT_TRUE(session.SetScale(2));
+  const std::optional<Screen> after = Await(session, atSide(2 * kCore));
+  ASSERT_TRUE(after) << Log();
+  // Twice as large, in sharp blocks, on the same spot of the output.
+  const Box large = *CoreBox(*after, session.DesktopColour());
+  EXPECT_EQ(OffBlockPixels(*after, large, 2), 0) << large;
+  EXPECT_NEAR(large.left, small.left, 2) << small << " " << large;
+  EXPECT_NEAR(large.top, small.top, 2) << small << " " << large;
+
+  // The menu takes about the same logical room, so twice the output's pixels: the font's
+  // line heights, rounded at each DPI, make its rows a pixel shorter or longer than twice.
+  const std::optional<Screen> menu192 = MenuShot(session, 2);
+  ASSERT_TRUE(menu192) << Log();
+  const Box pane = *BoxOf(*menu192, [](std::uint32_t c) { return c == kMenuBorder; });
+  EXPECT_NEAR(pane.Width(), 2 * pane96.Width(), pane96.Width() / 10) << pane96 << " " << pane;
+  EXPECT_NEAR(pane.Height(), 2 * pane96.Height(), pane96.Height() / 10) << pane96 << " " << pane;
+  EXPECT_EQ(pane.left, 2 * pane96.left);
+  EXPECT_EQ(pane.top, 2 * pane96.top);
+  // Its text drawn at 192 DPI, shown pixel for pixel. Doubled in blocks, the 96-DPI menu would
+  // have no 2 x 2 block of the pane's pixels that is not of one colour; doubled smoothly, its
+  // one-pixel strokes would blend into their surroundings and leave few pixels as dark as the
+  // text's own colour, where a sharp drawing at twice the size has about four times as many.
+  EXPECT_GT(DarkPixels(*menu192, pane), 3 * DarkPixels(*menu96, pane96));
+  EXPECT_GT(MixedBlocks(*menu192, pane), 100) << pane;
+  EXPECT_EQ(Log(), "");
+}
+
+// The message box a start without frame images shows: at 200 % twice the output's pixels of
+// its 100 % self, and its text drawn at 192 DPI, told from the 96-DPI box doubled as the menu's
+// is.
+TEST_P(WaylandScaleChangeTest, TheMessageBoxIsDrawnAtTheOutputsScale) {
+  std::optional<Box> boxes[2];
+  int dark[2] = {0, 0}, mixed = 0;
+  for (const int scale : {1, 2}) {
+    const std::unique_ptr<Session> session = Session::Make(GetParam(), scale);
+    ASSERT_TRUE(session->Ok()) << session->Failure();
+    folder_.AddFolder("Solo");
+    const fs::path copy = folder_.Path() / "wisplet-wayland";
+    e2e::CopyProgram(WISPLET_WAYLAND_PROGRAM, folder_.Path());
+    session->GiveToUser(folder_.Path());
+    program_ = session->Start({copy.string()}, folder_.LogPath().string());
+    const std::uint32_t desktop = session->DesktopColour();
+    std::optional<Box>& box = boxes[scale - 1];
+    for (int i = 0; i < 200; ++i) {
+      if (const std::optional<Screen> s = session->Screenshot()) {
+        box = BoxOf(*s, [desktop](std::uint32_t c) { return c != desktop; }, 80);
+        if (box && DarkPixels(*s, *box) > 0) {
+          dark[scale - 1] = DarkPixels(*s, *box);
+          mixed = MixedBlocks(*s, *box);
+          break;
+        }
+        box.reset();
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(box) << Log();
+    testsupport::Stop(program_);
+    program_ = -1;
+  }
+  EXPECT_NEAR(boxes[1]->Width(), 2 * boxes[0]->Width(), boxes[0]->Width() / 10) << *boxes[0] << " " << *boxes[1];
+  EXPECT_NEAR(boxes[1]->Height(), 2 * boxes[0]->Height(), boxes[0]->Height() / 10) << *boxes[0] << " " << *boxes[1];
+  EXPECT_GT(dark[1], 3 * dark[0]);
+  EXPECT_GT(mixed, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandScaleChangeTest,
+                         ::testing::Values(CompositorKind::Sway, CompositorKind::Kwin),
+                         [](const auto& info) { return Name(info.param); });
+
+}  // namespace
+}  // namespace wisplet::waylandtest
