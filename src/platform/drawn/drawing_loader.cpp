@@ -64,9 +64,20 @@ Loaded LoadFirst(const std::vector<std::string>& candidates) {
   return result;
 }
 
+namespace {
+
+const Loaded& LoadOnce() {
+  static const Loaded loaded = LoadFirst(ModuleCandidates(host::ExecutableFolder()));
+  return loaded;
+}
+
+}  // namespace
+
+const Library* LoadQuietly() { return provided != nullptr ? provided : LoadOnce().library; }
+
 const Library* Load(const char* what) {
   if (provided != nullptr) return provided;
-  static const Loaded loaded = LoadFirst(ModuleCandidates(host::ExecutableFolder()));
+  const Loaded& loaded = LoadOnce();
   if (loaded.library == nullptr) {
     // Said at every attempt, in one line: each menu that does not open is a click unanswered.
     host::Complain(std::string(what) + " cannot open: the drawing module " + kModuleFile +

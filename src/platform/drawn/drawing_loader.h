@@ -34,6 +34,9 @@ Loaded LoadFirst(const std::vector<std::string>& candidates);
 // said once on standard error, with `what` (the menu, the version dialog) that cannot open.
 const Library* Load(const char* what);
 
+// The same, saying nothing where it cannot be loaded: for loading it ahead of need.
+const Library* LoadQuietly();
+
 // A program that links the module in (the backend tests) gives it here, before any Load.
 void Provide(const Library* library);
 

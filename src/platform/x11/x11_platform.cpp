@@ -114,6 +114,13 @@ void X11Platform::RunLater(int delayMs, std::function<void()> action) {
   timers_.Set(id, std::max(1, delayMs), true, TimerTable::NowNs());
 }
 
+void X11Platform::PrepareDrawing() {
+  // Said at the menu itself, where the module is missing.
+  if (drawing_) return;
+  if (const drawing::Library* library = drawing::LoadQuietly())
+    drawing_ = library->AtDpi(1440.0 / deviceTwipsPerPixel_);
+}
+
 drawing::Drawing* X11Platform::Drawing(const char* what) {
   if (!drawing_) {
     const drawing::Library* library = drawing::Load(what);
@@ -206,6 +213,14 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
     case XCB_BUTTON_PRESS:
       HandlePress(reinterpret_cast<const xcb_button_press_event_t*>(event));
       break;
+    case XCB_ENTER_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+      const auto found = byNative_.find(e->event);
+      if (found == byNative_.end()) break;
+      const auto w = windows_.find(found->second);
+      if (w != windows_.end() && w->second.kind == WindowKind::ControlHandle) PrepareDrawing();
+      break;
+    }
     case XCB_MOTION_NOTIFY: {
       const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
       if (!move_ || move_->done) break;

@@ -115,6 +115,9 @@ class X11Platform final : public Platform {
   // are first needed and kept for the next ones (its fonts stay loaded). nullptr where the
   // module cannot be loaded, said on standard error with `what` cannot open.
   drawing::Drawing* Drawing(const char* what);
+  // Loads the module ahead, when the pointer comes onto the handle: the first menu then opens
+  // without waiting for it and the libraries it draws with.
+  void PrepareDrawing();
   // The X window of a program window; 0 for a hidden one or an unknown id.
   xcb_window_t NativeWindow(WindowId window) const;
   // While a menu, a dialog or a message box runs its loop, the program's windows take no mouse
