@@ -120,9 +120,7 @@ for load in w5:128 startup:256; do
   "$tools/wisplet_make_frames" "$work/$name/bench" "$side" 51
   settings "$work/$name/bench"
   # The executable alone in the folder is a whole program: its folder is the program folder.
-  if [ "$have_program" = 1 ]; then
-    for target in "${program_targets[@]}"; do cp "$build/program/$target" "$work/$name/"; done
-  fi
+  [ "$have_program" = 1 ] && place_program "$program" "$work/$name"
   [ "$scale" != 1 ] && printf '[Setting]\r\nScale=%s\r\n' "$scale" >"$work/$name/WISPLET.ini"
 done
 export XDG_RUNTIME_DIR="$work/runtime"

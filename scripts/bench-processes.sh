@@ -7,10 +7,20 @@
 #   stop PID         ends it (SIGTERM, SIGKILL after 5 s), reaps it and forgets it
 #   stop_all         the same for every process remembered
 #   start_xvfb       starts a server; sets xvfb_pid (remembered) and display (":N")
+#   place_program EXE FOLDER
+#                    copies the executable into FOLDER as "wisplet", with the drawing module
+#                    that lies beside it (loaded at the first menu) where there is one
 pids=()
 # The benchmarks measure the program on the X servers they start: a Wayland session they are run
 # in is not for it (without WAYLAND_DISPLAY the program takes its x11 backend).
 unset WAYLAND_DISPLAY WAYLAND_SOCKET
+
+place_program() {
+  cp "$1" "$2/wisplet"
+  local module
+  module="$(dirname "$1")/wisplet-drawing.so"
+  if [ -f "$module" ]; then cp "$module" "$2/"; fi
+}
 
 make_work() {
   work="$(mktemp -d "/tmp/wisplet-$1.XXXXXX")"

@@ -48,7 +48,7 @@ mkdir -p "$work/w5/bench"
 "$tools/wisplet_make_frames" "$work/w5/bench" 128 51
 printf '[Char]\r\nCount=5\r\n[Anim]\r\nMode=速い\r\n[Move]\r\nMode=跳ねる\r\n' |
   iconv -f UTF-8 -t CP932 >"$work/w5/bench/WISPLET.ini"
-cp "${program:-$build/program/wisplet}" "$work/w5/wisplet"
+place_program "${program:-$build/program/wisplet}" "$work/w5"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 

@@ -115,10 +115,13 @@ std::vector<std::string> SoakFolder::CheckOtherFiles() const {
     if (it == now.end()) problems.push_back(name + " is gone");
     else if (it->second.bytes != state.bytes) problems.push_back(name + " changed");
   }
-  // The launcher puts the executable into the folder as the program starts, and the program
-  // its one-copy lock.
+  // The launcher puts the executable and its drawing module into the folder as the program
+  // starts, and the program its one-copy lock.
+  const auto placed = [](const std::string& name) {
+    return name == "wisplet" || name == "wisplet-drawing.so" || name == ".wisplet.lock";
+  };
   for (const auto& [name, state] : now)
-    if (!isSettings(name) && name != "wisplet" && name != ".wisplet.lock" && atStart_.count(name) == 0)
+    if (!isSettings(name) && !placed(name) && atStart_.count(name) == 0)
       problems.push_back(name + " appeared");
   return problems;
 }

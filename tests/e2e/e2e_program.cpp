@@ -104,13 +104,25 @@ std::chrono::milliseconds Launcher::StartLimit() const {
   return UnderWine() ? std::chrono::seconds(40) : std::chrono::seconds(10);
 }
 
+void CopyProgram(const fs::path& exe, const fs::path& folder, const std::string& as) {
+  const fs::path copy = folder / (as.empty() ? exe.filename().string() : as);
+  fs::copy_file(exe, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+  const fs::path module = exe.parent_path() / "wisplet-drawing.so";
+  if (fs::is_regular_file(module))
+    fs::copy_file(module, folder / module.filename(), fs::copy_options::overwrite_existing);
+}
+
+void Launcher::PlaceProgram(const fs::path& folder, const std::string& as) const {
+  CopyProgram(exe_, folder, as);
+}
+
 pid_t Launcher::Start(const ProgramFolder& folder, const std::string& display,
                       const std::vector<std::string>& arguments) const {
   // The program folder is the executable's folder: the copy runs from the test's folder.
   // Under its own name, which Wine also gives its windows' WM_CLASS.
   const fs::path copy = folder.Path() / (UnderWine() ? "wisplet.exe" : "wisplet");
-  fs::copy_file(exe_, copy, fs::copy_options::overwrite_existing);
-  fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+  PlaceProgram(folder.Path(), copy.filename().string());
   testsupport::SpawnOptions options;
   options.outputFile = folder.LogPath().string();
   if (!display.empty()) options.environment = {"DISPLAY=" + display};

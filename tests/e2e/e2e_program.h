@@ -80,11 +80,18 @@ class Launcher {
   pid_t Start(const ProgramFolder& folder, const std::string& display,
               const std::vector<std::string>& arguments = {}) const;
   const std::filesystem::path& Executable() const { return exe_; }
+  // Copies the executable into the folder as CopyProgram does.
+  void PlaceProgram(const std::filesystem::path& folder, const std::string& as = {}) const;
 
  private:
   std::filesystem::path exe_;
   std::vector<std::string> wine_;
 };
+
+// Copies an executable into the folder (under its name, or `as`), and the drawing module that
+// lies beside it (the Linux program loads it at its first menu) where there is one.
+void CopyProgram(const std::filesystem::path& exe, const std::filesystem::path& folder,
+                 const std::string& as = {});
 
 // A settings value as the file stores it (code page 932 bytes), or nothing when the section
 // or key is missing.

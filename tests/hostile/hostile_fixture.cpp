@@ -84,9 +84,7 @@ void HostileTest::MakeReadOnly(const std::string& relative) {
 }
 
 void HostileTest::PlaceProgram() {
-  const fs::path copy = Folder().Path() / Launch().Executable().filename();
-  fs::copy_file(Launch().Executable(), copy, fs::copy_options::overwrite_existing);
-  fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+  Launch().PlaceProgram(Folder().Path());
 }
 
 std::vector<TopWindow> HostileTest::SettledCharacters(std::size_t count, int width, int height) {

@@ -33,6 +33,11 @@ TEST(Package, InstallsTheProgramWithItsDataMenuEntryIconsAndManual) {
   for (const fs::path& file : expected) EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
   EXPECT_EQ(fs::status(usr / "bin/wisplet").permissions() & fs::perms::others_exec,
             fs::perms::others_exec);
+  // The drawing module, loaded at the first menu, in the package's private library folder;
+  // a shared object, not a program.
+  const fs::path module = usr / WISPLET_PRIVATE_LIBRARY_DIR / "wisplet-drawing.so";
+  EXPECT_TRUE(fs::is_regular_file(module)) << module;
+  EXPECT_EQ(fs::status(module).permissions() & fs::perms::owner_exec, fs::perms::none);
   // The characters' notes for developers stay in the source tree.
   EXPECT_FALSE(fs::exists(usr / "share/wisplet/characters/README.md"));
 }

@@ -167,7 +167,7 @@ class Program {
     folder_.AddCharacter("Cross", CrossFrames());
     folder_.WriteSettings("Cross/WISPLET.ini", {{"Char", "Count", "1"}, {"Move", "Mode", mode}});
     const fs::path copy = folder_.Path() / "wisplet";
-    fs::copy_file(e2e::Launcher::FromEnvironment().Executable(), copy);
+    e2e::CopyProgram(e2e::Launcher::FromEnvironment().Executable(), folder_.Path(), "wisplet");
     session.GiveToUser(folder_.Path());
     std::vector<std::string> argv = {copy.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -233,7 +233,7 @@ void ExpectBackendChoice(const Session& session, const Case& c) {
   e2e::ProgramFolder folder;
   folder.AddCharacter("Cross", CrossFrames());
   const fs::path copy = folder.Path() / "wisplet";
-  fs::copy_file(e2e::Launcher::FromEnvironment().Executable(), copy);
+  e2e::CopyProgram(e2e::Launcher::FromEnvironment().Executable(), folder.Path());
   session.GiveToUser(folder.Path());
   const auto run = [&](const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {copy.string()};

@@ -104,7 +104,7 @@ class WaylandAreaTest : public ::testing::Test {
   // Starts the program and waits until a character shows.
   bool StartProgram() {
     const fs::path copy = folder_.Path() / "wisplet";
-    fs::copy_file(WISPLET_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    e2e::CopyProgram(WISPLET_PROGRAM, folder_.Path());
     session_->GiveToUser(folder_.Path());
     program_ = session_->Start({copy.string(), "--backend", "wayland"}, folder_.LogPath().string());
     return WaitFor([&](const Screen& s) { return CharactersBox(s).has_value(); }) &&

@@ -86,7 +86,7 @@ const std::vector<std::string> kWaylandBackend = {"--backend", "wayland"};
 std::vector<std::string> ProgramIn(const fs::path& folder,
                                    const std::vector<std::string>& arguments = kWaylandBackend) {
   const fs::path copy = folder / "wisplet";
-  fs::copy_file(WISPLET_PROGRAM, copy, fs::copy_options::overwrite_existing);
+  e2e::CopyProgram(WISPLET_PROGRAM, folder);
   std::vector<std::string> argv = {copy.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return argv;

@@ -101,7 +101,7 @@ class ScaledOutputTest : public ::testing::Test {
   template <typename Ready>
   std::optional<Screen> Start(Session& session, Ready&& ready) {
     const fs::path copy = folder_.Path() / "wisplet";
-    fs::copy_file(WISPLET_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    e2e::CopyProgram(WISPLET_PROGRAM, folder_.Path());
     session.GiveToUser(folder_.Path());
     program_ = session.Start({copy.string(), "--backend", "wayland"}, folder_.LogPath().string());
     return Await(session, std::forward<Ready>(ready));
@@ -278,7 +278,7 @@ TEST_P(WaylandScaleChangeTest, TheMessageBoxIsDrawnAtTheOutputsScale) {
     ASSERT_TRUE(session->Ok()) << session->Failure();
     folder_.AddFolder("Solo");
     const fs::path copy = folder_.Path() / "wisplet";
-    fs::copy_file(WISPLET_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    e2e::CopyProgram(WISPLET_PROGRAM, folder_.Path());
     session->GiveToUser(folder_.Path());
     program_ = session->Start({copy.string(), "--backend", "wayland"}, folder_.LogPath().string());
     const std::uint32_t desktop = session->DesktopColour();

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/drawn/menu.h"
+#include "platform/drawn/drawing_library.h"
 #include "platform/x11/x11_dialog.h"
 #include "platform/x11/x11_platform.h"
 #include "x11_test_support.h"
@@ -320,10 +320,10 @@ TEST_F(ModalTest, OnlyTheLeftButtonChoosesAMenuItem) {
     SCOPED_TRACE(c.buttons.join(",").toStdString());
     bool stayedOpen = true;
     later.Run(400, [&] {
-      platform::drawn::Menu* menu = platform.OpenMenu();
+      platform::drawing::Menu* menu = platform.OpenMenu();
       if (menu == nullptr) return;
-      const platform::drawn::PaneView pane = menu->Panes().front();
-      const platform::ScreenRect row = menu->RowPlace(pane.id, 0);
+      const platform::drawing::Pane pane = menu->Panes().front();
+      const platform::ScreenRect row = platform::drawn::MenuOf(*menu).RowPlace(pane.id, 0);
       QStringList steps = {"mousemove", QString::number(pane.place.x + row.x + row.width / 2),
                            QString::number(pane.place.y + row.y + row.height / 2)};
       for (const QString& button : c.buttons) steps << "sleep" << "0.3" << "click" << button;

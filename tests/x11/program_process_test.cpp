@@ -1,5 +1,6 @@
 // The program as a process on a display of its own: it runs from a folder holding just the
-// executable and a character, and a lost display ends it without touching its settings.
+// executable and a character, a lost display ends it without touching its settings, and
+// without its drawing module beside it the menu cannot open but the characters run on.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -34,14 +35,19 @@ int ProgramWindows(const Probe& probe) {
   return n;
 }
 
+// The executable alone (no drawing module beside it) and one character, Dot, of one frame.
+bool MakeProgramFolder(const fs::path& programFolder) {
+  fs::copy_file(WISPLET_EXECUTABLE, programFolder / "wisplet");
+  fs::create_directory(programFolder / "Dot");
+  return Convert({"-size", "12x10", "xc:#FFFFFF", "-fill", "#2040C0", "-draw",
+                  "rectangle 2,2 9,7", "-type", "TrueColor",
+                  "BMP3:" + QString::fromStdString((programFolder / "Dot" / "a.bmp").string())});
+}
+
 TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
   TempFolder folder;
   const fs::path programFolder = folder.Path();
-  fs::copy_file(WISPLET_EXECUTABLE, programFolder / "wisplet");
-  fs::create_directory(programFolder / "Dot");
-  ASSERT_TRUE(Convert({"-size", "12x10", "xc:#FFFFFF", "-fill", "#2040C0", "-draw",
-                       "rectangle 2,2 9,7", "-type", "TrueColor",
-                       "BMP3:" + QString::fromStdString((programFolder / "Dot" / "a.bmp").string())}));
+  ASSERT_TRUE(MakeProgramFolder(programFolder));
 
   auto display = std::make_unique<testsupport::VirtualDisplay>(640, 480);
   ASSERT_TRUE(display->Ok());
@@ -87,6 +93,48 @@ TEST(ProgramProcessTest, ALostDisplayEndsTheProgramWithoutWritingItsSettings) {
   // wisplet, .wisplet.lock, WISPLET.ini, Dot, Dot/a.bmp, Dot/WISPLET.ini
   EXPECT_EQ(entries, 6);
   EXPECT_TRUE(fs::is_regular_file(programFolder / ".wisplet.lock"));
+}
+
+TEST(ProgramProcessTest, WithoutItsDrawingModuleTheMenuSaysItCannotOpenAndTheProgramRunsOn) {
+  TempFolder folder;
+  const fs::path programFolder = folder.Path();
+  ASSERT_TRUE(MakeProgramFolder(programFolder));
+  testsupport::VirtualDisplay display(640, 480);
+  ASSERT_TRUE(display.Ok());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", QString::fromStdString(display.Name()));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QString::fromStdString((programFolder / "wisplet").string()), {});
+  ASSERT_TRUE(program.waitForStarted(5000));
+  Probe probe(display.Name().c_str());
+  ASSERT_TRUE(WaitUntil([&] { return ProgramWindows(probe) == 2; }, 10000ms));
+
+  // Two right-clicks on the badge: each says, in one line, that the menu cannot open.
+  QString said;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    QProcess click;
+    click.setProcessEnvironment(environment);
+    click.start("xdotool", {"mousemove", "7", "7", "click", "3"});
+    ASSERT_TRUE(click.waitForFinished(5000));
+    ASSERT_TRUE(WaitUntil([&] {
+      program.waitForReadyRead(20);
+      said += QString::fromUtf8(program.readAllStandardError());
+      return said.count("the menu cannot open") == attempt;
+    }, 5000ms)) << said.toStdString();
+  }
+  const QStringList lines = said.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << said.toStdString();
+  for (const QString& line : lines) {
+    EXPECT_TRUE(line.startsWith("wisplet: the menu cannot open: the drawing module wisplet-drawing.so"))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains((programFolder / "wisplet-drawing.so").c_str())) << line.toStdString();
+  }
+  // Still running, the handle and the character shown.
+  EXPECT_EQ(program.state(), QProcess::Running);
+  EXPECT_EQ(ProgramWindows(probe), 2);
+  program.terminate();
+  EXPECT_TRUE(program.waitForFinished(5000));
 }
 
 }  // namespace

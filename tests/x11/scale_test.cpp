@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "desktop_dpi.h"
-#include "platform/drawn/text.h"
+#include "platform/drawn/drawing_library.h"
 #include "platform/x11/x11_dialog.h"
 #include "platform/x11/x11_picture.h"
 #include "platform/x11/x11_platform.h"
@@ -212,7 +212,8 @@ TEST(DialogAtTheDesktopsDpi, HoldsItsTextsAndMeasuresInTheProgramsUnits) {
       continue;
     SCOPED_TRACE(control.name);
     const platform::drawn::DialogPart* shown = nullptr;
-    for (const platform::drawn::DialogPart& part : window.View().Layout().parts)
+    for (const platform::drawn::DialogPart& part :
+         platform::drawn::ViewOf(window.View()).Layout().parts)
       if (part.name == control.name) shown = &part;
     ASSERT_NE(shown, nullptr);
     ++labels;
@@ -222,7 +223,8 @@ TEST(DialogAtTheDesktopsDpi, HoldsItsTextsAndMeasuresInTheProgramsUnits) {
                          device(control.height)));
     // The text is laid out at the desktop's DPI and fits the control on one line, as on
     // Windows.
-    platform::drawn::Layout text(platform.DrawnText(), shown->font);
+    platform::drawn::Layout text(platform::drawn::TextOf(*platform.Drawing("the dialog")),
+                                 shown->font);
     text.SetText(shown->text, true);
     const double em = control.font.points * dpi / 72;
     EXPECT_GE(text.Height(), em - 1) << "at " << dpi << " DPI";

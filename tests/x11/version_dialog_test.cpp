@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/drawn/dialog_layout.h"
+#include "platform/drawn/drawing_library.h"
 #include "platform/x11/x11_dialog.h"
 #include "platform/x11/x11_platform.h"
 #include "ui/version_dialog.h"
@@ -32,7 +32,8 @@ TEST(VersionDialogLayout, TheWindowHoldsEveryControlAtItsTwipsInItsFace) {
     if (control.kind == platform::DialogControl::Kind::Line) continue;
     SCOPED_TRACE(control.name);
     const platform::drawn::DialogPart* part = nullptr;
-    for (const platform::drawn::DialogPart& p : window.View().Layout().parts)
+    for (const platform::drawn::DialogPart& p :
+         platform::drawn::ViewOf(window.View()).Layout().parts)
       if (p.name == control.name) part = &p;
     ASSERT_NE(part, nullptr);
     ++parts;
@@ -55,7 +56,7 @@ TEST(VersionDialogLayout, TheWindowHoldsEveryControlAtItsTwipsInItsFace) {
   Later later(platform);
   later.Run(600, [&] {
     shown = probe.Image(native, 0, 0, window.Width(), window.Height());
-    const platform::drawn::Image& picture = window.View().Picture();
+    const platform::drawing::Picture picture = window.View().Draw();
     for (int y = 0; y < picture.Height(); ++y)
       for (int x = 0; x < picture.Width(); ++x) drawn.push_back(picture.Pixel(x, y));
     platform.CloseModal();

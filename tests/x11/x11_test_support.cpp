@@ -12,8 +12,16 @@
 #include <memory>
 #include <thread>
 
+#include "platform/drawn/drawing_library.h"
+#include "platform/drawn/drawing_loader.h"
+
 namespace wisplet::x11test {
 namespace {
+
+// The tests link the drawing module in, and look inside what it draws; the program's own
+// loading of it is the end-to-end tests' (and the loader's tests').
+[[maybe_unused]] const bool kDrawingLinkedIn =
+    (platform::drawing::Provide(&platform::drawn::Library()), true);
 
 template <typename T>
 std::unique_ptr<T, decltype(&std::free)> Own(T* p) {

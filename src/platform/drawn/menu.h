@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/drawn/drawing.h"
 #include "platform/drawn/input.h"
 #include "platform/drawn/menu_pane.h"
 #include "platform/drawn/placement.h"
@@ -28,12 +29,8 @@ struct PaneView {
   const Image* picture = nullptr;
 };
 
-// The panes that came, changed and went since the last update, ids in the order they did.
-struct MenuUpdate {
-  std::vector<int> opened;
-  std::vector<int> redrawn;
-  std::vector<int> closed;
-};
+// The panes that came, changed and went since the last update, as a backend takes them.
+using MenuUpdate = drawing::PaneChanges;
 
 class Menu {
  public:

@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "platform/host/archive_library_posix.h"
 #include "platform/host/codepage.h"
@@ -661,10 +660,14 @@ void TakeBackPartLanding(int programDir, int staging) {
   std::string text;
   char buffer[4096];
   for (ssize_t n; (n = read(record.get(), buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  std::istringstream lines(text);
   std::vector<std::string> landed;
   std::size_t planned = 0;
-  for (std::string line; std::getline(lines, line);) {
+  // Line by line, without a stream (the program links no stream code).
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
     const std::size_t space = line.find(' ');
     if (space == std::string::npos) continue;
     ++planned;

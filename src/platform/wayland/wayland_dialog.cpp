@@ -8,9 +8,9 @@
 #include <limits>
 #include <map>
 
-#include "platform/drawn/dialog_layout.h"
-#include "platform/drawn/dialog_view.h"
-#include "platform/drawn/title_strip.h"
+#include "platform/drawn/drawing.h"
+#include "platform/drawn/drawing_loader.h"
+#include "platform/host/terminal.h"
 #include "platform/wayland/wayland_keys.h"
 #include "platform/wayland/wayland_platform.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -20,12 +20,14 @@ namespace wisplet::platform::wayland {
 // One drawn dialog window while it is shown: its surface, its pictures and the seat's events.
 class DrawnWindow final : public PointerListener {
  public:
-  DrawnWindow(WaylandPlatform& platform, drawn::DialogLayout layout, std::string title)
+  // `drawing`: what the view was drawn with; its title strip is drawn with it too.
+  DrawnWindow(WaylandPlatform& platform, drawing::Drawing& drawing,
+              std::unique_ptr<drawing::Dialog> view, const std::string& title)
       : platform_(platform),
         scale_(platform.DrawnScale()),
         maker_(platform.display_->Shm(), scale_),
-        view_(std::move(layout), platform.DrawnText()),
-        strip_(std::move(title), view_.Width(), platform.DrawnText()) {}
+        view_(std::move(view)),
+        strip_(drawing.Strip(title, view_->Width())) {}
   ~DrawnWindow() override {
     if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
     if (surface_ != nullptr) wl_surface_destroy(surface_);
@@ -35,8 +37,8 @@ class DrawnWindow final : public PointerListener {
   DrawnWindow& operator=(const DrawnWindow&) = delete;
 
   // Program pixels, as the compositor lays the surface out.
-  int LogicalWidth() const { return Logical(view_.Width()); }
-  int LogicalHeight() const { return Logical(strip_.Height() + view_.Height()); }
+  int LogicalWidth() const { return Logical(view_->Width()); }
+  int LogicalHeight() const { return Logical(strip_->Height() + view_->Height()); }
 
   void RunModal() {
     const Output* primary = platform_.Primary();
@@ -55,7 +57,7 @@ class DrawnWindow final : public PointerListener {
         layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     wl_surface_commit(surface_);
     platform_.display_->SetPointerListener(this);
-    while (!view_.Closed()) {
+    while (!view_->Closed()) {
       if (dirty_ && configured_) Show();
       platform_.Pass(-1);
     }
@@ -76,26 +78,26 @@ class DrawnWindow final : public PointerListener {
   }
   void PointerLeave(wl_surface*) override {
     inside_ = false;
-    Act(strip_.Leave());
+    Act(strip_->Leave());
   }
   void PointerMotion(double x, double y) override {
     const int s = scale_;
     x_ = static_cast<int>(x * s);
     y_ = static_cast<int>(y * s);
     if (!inside_) return;
-    if (y_ < strip_.Height())
-      Act(strip_.Motion(x_, y_));
+    if (y_ < strip_->Height())
+      Act(strip_->Motion(x_, y_));
     else
-      dirty_ = view_.Motion(x_, y_ - strip_.Height()) || dirty_;
+      dirty_ = view_->Motion(x_, y_ - strip_->Height()) || dirty_;
   }
   void PointerButton(std::uint32_t code, bool pressed) override {
     const int button = ButtonOfCode(code);
     if (button == 0 || !inside_) return;
-    if (y_ < strip_.Height()) {
-      Act(pressed ? strip_.Press(button, x_, y_) : strip_.Release(button, x_, y_));
+    if (y_ < strip_->Height()) {
+      Act(pressed ? strip_->Press(button, x_, y_) : strip_->Release(button, x_, y_));
     } else {
-      const int y = y_ - strip_.Height();
-      dirty_ = (pressed ? view_.Press(button, x_, y) : view_.Release(button, x_, y)) || dirty_;
+      const int y = y_ - strip_->Height();
+      dirty_ = (pressed ? view_->Press(button, x_, y) : view_->Release(button, x_, y)) || dirty_;
     }
   }
   void PointerMoved(double, double) override {}
@@ -103,7 +105,7 @@ class DrawnWindow final : public PointerListener {
   void KeyboardKey(std::uint32_t code, bool pressed) override {
     const drawn::Key key = KeyOfCode(code);
     if (key == drawn::Key::Other) return;
-    dirty_ = (pressed ? view_.KeyPress(key) : view_.KeyRelease(key)) || dirty_;
+    dirty_ = (pressed ? view_->KeyPress(key) : view_->KeyRelease(key)) || dirty_;
   }
 
  private:
@@ -121,7 +123,7 @@ class DrawnWindow final : public PointerListener {
   }
   static void LayerClosed(void* data, zwlr_layer_surface_v1*) {
     // The compositor took it away (its output went): the dialog closes as by its close button.
-    static_cast<DrawnWindow*>(data)->view_.CloseRequested();
+    static_cast<DrawnWindow*>(data)->view_->CloseRequested();
   }
   static void BufferReleased(void* data, wl_buffer* buffer) {
     auto* self = static_cast<DrawnWindow*>(data);
@@ -141,29 +143,29 @@ class DrawnWindow final : public PointerListener {
     return std::max(1, (device + s - 1) / s);
   }
 
-  void Act(drawn::TitleStrip::Action action) {
+  void Act(drawing::TitleStrip::Action action) {
     // A layer surface cannot be moved by the compositor's interactive move: the strip's drag
     // does nothing here.
-    if (action == drawn::TitleStrip::Action::Close) view_.CloseRequested();
-    if (action == drawn::TitleStrip::Action::Redraw) dirty_ = true;
+    if (action == drawing::TitleStrip::Action::Close) view_->CloseRequested();
+    if (action == drawing::TitleStrip::Action::Redraw) dirty_ = true;
   }
 
   // The strip above the dialog's inside, in a buffer of their own; the last one stays until
   // the compositor has let go of it.
   void Show() {
     dirty_ = false;
-    const drawn::Image& strip = strip_.Picture();
-    const drawn::Image& inside = view_.Picture();
+    const drawing::Picture strip = strip_->Draw();
+    const drawing::Picture inside = view_->Draw();
     const int s = scale_;
     const int width = LogicalWidth(), height = LogicalHeight();
     wl_buffer* buffer = maker_.Make(width, height, [&](std::uint32_t* pixels) {
       const int stride = width * s;
       std::fill(pixels, pixels + static_cast<std::size_t>(stride) * height * s, 0u);
-      const auto put = [&](const drawn::Image& image, int top) {
+      const auto put = [&](const drawing::Picture& image, int top) {
         const int columns = std::min(image.Width(), stride);
         for (int y = 0; y < image.Height() && top + y < height * s; ++y)
           std::memcpy(pixels + static_cast<std::size_t>(top + y) * stride,
-                      image.Data() + y * image.Stride(), static_cast<std::size_t>(columns) * 4);
+                      image.data + y * image.stride, static_cast<std::size_t>(columns) * 4);
       };
       put(strip, 0);
       put(inside, strip.Height());
@@ -189,8 +191,8 @@ class DrawnWindow final : public PointerListener {
   // The output's scale when the window was made, kept should it change meanwhile.
   const int scale_;
   BufferMaker maker_;
-  drawn::DialogView view_;
-  drawn::TitleStrip strip_;
+  std::unique_ptr<drawing::Dialog> view_;
+  std::unique_ptr<drawing::TitleStrip> strip_;
   wl_surface* surface_ = nullptr;
   zwlr_layer_surface_v1* layer_ = nullptr;
   bool configured_ = false;
@@ -207,8 +209,8 @@ namespace {
 // place the program gives it goes unused.
 class WaylandDialog final : public Dialog {
  public:
-  WaylandDialog(WaylandPlatform& platform, const DialogModel& model, const drawn::Text& text)
-      : window_(platform, drawn::LayOutDialog(model, text), model.caption) {}
+  WaylandDialog(WaylandPlatform& platform, drawing::Drawing& drawing, const DialogModel& model)
+      : window_(platform, drawing, drawing.VersionDialog(model), model.caption) {}
   float OuterWidth() override { return static_cast<float>(window_.LogicalWidth() * 15); }
   float OuterHeight() override { return static_cast<float>(window_.LogicalHeight() * 15); }
   void SetLeft(float) override {}
@@ -223,12 +225,20 @@ class WaylandDialog final : public Dialog {
 
 void WaylandPlatform::ShowMessage(const std::string& title, const std::string& text,
                                   MessageIcon icon) {
-  DrawnWindow box(*this, drawn::LayOutMessageBox(text, icon, DrawnText()), title);
+  drawing::Drawing* drawing = Drawing("the message box");
+  if (drawing == nullptr) {
+    // The message itself still reaches the user, on the terminal.
+    host::Complain(host::OneLine(title + ": " + text));
+    return;
+  }
+  DrawnWindow box(*this, *drawing, drawing->MessageBox(text, icon), title);
   box.RunModal();
 }
 
 std::unique_ptr<Dialog> WaylandPlatform::CreateDialog(const DialogModel& model) {
-  return std::make_unique<WaylandDialog>(*this, model, DrawnText());
+  drawing::Drawing* drawing = Drawing("the version dialog");
+  if (drawing == nullptr) return drawing::UnavailableDialog();
+  return std::make_unique<WaylandDialog>(*this, *drawing, model);
 }
 
 }  // namespace wisplet::platform::wayland

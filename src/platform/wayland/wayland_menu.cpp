@@ -8,8 +8,8 @@
 #include <limits>
 #include <map>
 
-#include "platform/drawn/menu.h"
-#include "platform/drawn/text.h"
+#include "platform/drawn/drawing.h"
+#include "platform/drawn/drawing_loader.h"
 #include "platform/host/host.h"
 #include "platform/host/terminal.h"
 #include "platform/wayland/wayland_keys.h"
@@ -22,7 +22,7 @@ namespace wisplet::platform::wayland {
 // events while the menu is open, passed on to the pane they fall in.
 class MenuPopups final : public PointerListener {
  public:
-  MenuPopups(WaylandPlatform& platform, drawn::Menu& menu, zwlr_layer_surface_v1* badge,
+  MenuPopups(WaylandPlatform& platform, drawing::Menu& menu, zwlr_layer_surface_v1* badge,
              std::int32_t badgeX, std::int32_t badgeY)
       : platform_(platform),
         menu_(menu),
@@ -41,9 +41,9 @@ class MenuPopups final : public PointerListener {
   MenuPopups& operator=(const MenuPopups&) = delete;
 
   void Apply() {
-    const drawn::MenuUpdate update = menu_.TakeUpdate();
-    std::map<int, drawn::PaneView> views;
-    for (const drawn::PaneView& view : menu_.Panes()) views[view.id] = view;
+    const drawing::PaneChanges update = menu_.TakeUpdate();
+    std::map<int, drawing::Pane> views;
+    for (const drawing::Pane& view : menu_.Panes()) views[view.id] = view;
     // The deepest first: a popup goes before its parent, and a submenu's id is above its
     // parent's.
     std::vector<int> closed = update.closed;
@@ -51,7 +51,7 @@ class MenuPopups final : public PointerListener {
     for (int id : closed) {
       const auto popup = popups_.find(id);
       if (popup == popups_.end()) continue;
-      if (pointerPane_ == id) pointerPane_ = drawn::Menu::kNoPane;
+      if (pointerPane_ == id) pointerPane_ = drawing::Menu::kNoPane;
       Drop(popup->second);
       popups_.erase(popup);
     }
@@ -74,8 +74,8 @@ class MenuPopups final : public PointerListener {
   }
   void PointerLeave(wl_surface* surface) override {
     if (surface != surface_) return;
-    if (pointerPane_ != drawn::Menu::kNoPane) menu_.Leave(pointerPane_);
-    pointerPane_ = drawn::Menu::kNoPane;
+    if (pointerPane_ != drawing::Menu::kNoPane) menu_.Leave(pointerPane_);
+    pointerPane_ = drawing::Menu::kNoPane;
     surface_ = nullptr;
   }
   void PointerMotion(double x, double y) override { Motion(x, y); }
@@ -90,7 +90,7 @@ class MenuPopups final : public PointerListener {
   void PointerMoved(double, double) override {}
   void PointerFrame() override {}
   void PointerWheel(int notches) override {
-    if (pointerPane_ != drawn::Menu::kNoPane) menu_.Wheel(pointerPane_, notches);
+    if (pointerPane_ != drawing::Menu::kNoPane) menu_.Wheel(pointerPane_, notches);
   }
   void KeyboardKey(std::uint32_t code, bool pressed) override {
     const drawn::Key key = KeyOfCode(code);
@@ -147,7 +147,7 @@ class MenuPopups final : public PointerListener {
   int PaneOf(wl_surface* surface) const {
     for (const auto& [id, p] : popups_)
       if (p.surface == surface) return id;
-    return drawn::Menu::kNoPane;
+    return drawing::Menu::kNoPane;
   }
 
   void Motion(double x, double y) {
@@ -165,7 +165,7 @@ class MenuPopups final : public PointerListener {
     menu_.Motion(pointerPane_, x_, y_);
   }
 
-  void Open(int id, const drawn::PaneView& view) {
+  void Open(int id, const drawing::Pane& view) {
     xdg_wm_base* base = platform_.display_->WmBase();
     if (base == nullptr) return;
     const int s = Scale();
@@ -207,9 +207,9 @@ class MenuPopups final : public PointerListener {
     Draw(placed, view);
   }
 
-  void Draw(Popup& p, const drawn::PaneView& view) {
-    if (view.picture == nullptr) return;
-    const drawn::Image& image = *view.picture;
+  void Draw(Popup& p, const drawing::Pane& view) {
+    if (view.picture.data == nullptr) return;
+    const drawing::Picture& image = view.picture;
     const int s = Scale();
     const int width = std::max(1, (image.Width() + s - 1) / s);
     const int height = std::max(1, (image.Height() + s - 1) / s);
@@ -217,7 +217,7 @@ class MenuPopups final : public PointerListener {
       const int stride = width * s;
       std::fill(pixels, pixels + static_cast<std::size_t>(stride) * height * s, 0u);
       for (int y = 0; y < image.Height(); ++y)
-        std::memcpy(pixels + static_cast<std::size_t>(y) * stride, image.Data() + y * image.Stride(),
+        std::memcpy(pixels + static_cast<std::size_t>(y) * stride, image.data + y * image.stride,
                     static_cast<std::size_t>(image.Width()) * 4);
     });
     if (buffer == nullptr) return;
@@ -264,24 +264,28 @@ class MenuPopups final : public PointerListener {
   }
 
   WaylandPlatform& platform_;
-  drawn::Menu& menu_;
+  drawing::Menu& menu_;
   zwlr_layer_surface_v1* badge_;
   std::int32_t badgeX_, badgeY_;  // the badge's place, program pixels, primary-relative
   const int scale_;  // device pixels per program pixel
   BufferMaker buffers_;
   std::map<int, Popup> popups_;
   std::map<wl_buffer*, BufferState> shownBuffers_;
-  int pointerPane_ = drawn::Menu::kNoPane;
+  int pointerPane_ = drawing::Menu::kNoPane;
   wl_surface* surface_ = nullptr;
   int x_ = 0, y_ = 0;  // the pointer's last place in its pane (device pixels)
 };
 
-const drawn::Text& WaylandPlatform::DrawnText() {
+drawing::Drawing* WaylandPlatform::Drawing(const char* what) {
   // No Xft.dpi here: the output's scale over 96 DPI. Only a menu or dialog being made asks,
-  // so none holds the text of an old scale when it is made anew.
+  // so none holds the drawing of an old scale when it is made anew.
   const double dpi = 96.0 * drawnScale_;
-  if (!text_ || text_->Dpi() != dpi) text_ = std::make_unique<drawn::Text>(dpi);
-  return *text_;
+  if (!drawing_ || drawing_->Dpi() != dpi) {
+    const drawing::Library* library = drawing::Load(what);
+    if (library == nullptr) return nullptr;
+    drawing_ = library->AtDpi(dpi);
+  }
+  return drawing_.get();
 }
 
 std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entries) {
@@ -302,8 +306,12 @@ std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entr
   const int pointerX = static_cast<int>((badgeX + lastPress_.x) * s);
   const int pointerY = static_cast<int>((badgeY + lastPress_.y) * s);
 
+  drawing::Drawing* drawing = Drawing("the menu");
+  if (drawing == nullptr) return std::nullopt;
   drawn::MonotonicClock clock;
-  drawn::Menu menu(entries, DrawnText(), clock, work, pointerX, pointerY);
+  const std::unique_ptr<drawing::Menu> opened =
+      drawing->OpenMenu(entries, clock, work, pointerX, pointerY);
+  drawing::Menu& menu = *opened;
   // The badge takes the keyboard while its menu is open, with the exclusive focus: sway gives
   // a layer surface the keyboard on its own only so, and only in the top and overlay layers
   // (on demand, only at a click on it after the change, which the menu's press came before),

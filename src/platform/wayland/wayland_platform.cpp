@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "assets/builtin_pictures.h"
-#include "platform/drawn/text.h"
+#include "platform/drawn/drawing.h"
 #include "platform/host/host.h"
 #include "platform/host/terminal.h"
 
@@ -160,7 +160,7 @@ void WaylandPlatform::RefreshScale() {
   const bool fractional = display_->OffersFractionalScale();
   const int scale = ChooseOutputScale(settings_, fractional, primary);
   const int drawn = ChooseOutputScale(DesktopSettings{}, fractional, primary);
-  // The next menu or dialog lays its text out for it (DrawnText).
+  // The next menu or dialog is drawn for it (Drawing).
   drawnScale_ = drawn;
   if (scale == scale_ && buffers_) return;
   scale_ = scale;

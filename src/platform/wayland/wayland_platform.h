@@ -24,8 +24,8 @@ struct zwlr_layer_surface_v1;
 struct xdg_surface;
 struct xdg_toplevel;
 
-namespace wisplet::platform::drawn {
-class Text;
+namespace wisplet::platform::drawing {
+class Drawing;
 }
 
 namespace wisplet::platform::wayland {
@@ -124,10 +124,12 @@ class WaylandPlatform final : public Platform, private PointerListener {
  private:
   friend class MenuPopups;
   friend class DrawnWindow;
-  // The menus' text, made at the first menu: 96 DPI times the output's scale (Scale= in the
-  // settings sizes the characters, not the text), and again after that scale changed.
-  const drawn::Text& DrawnText();
-  std::unique_ptr<drawn::Text> text_;
+  // The menus and dialogs drawn at 96 DPI times the output's scale (Scale= in the settings
+  // sizes the characters, not the text), the drawing module loaded at the first one, drawn
+  // anew after that scale changed; nullptr where the module cannot be loaded, said with `what`
+  // cannot open.
+  drawing::Drawing* Drawing(const char* what);
+  std::unique_ptr<drawing::Drawing> drawing_;
   // The output's own scale, whatever Scale= says: the menu's and the dialogs' pixels per
   // program pixel.
   int DrawnScale() const { return drawnScale_; }

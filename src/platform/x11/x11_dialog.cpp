@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/drawn/drawing_loader.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_platform.h"
 #include "platform/x11/x11_units.h"
@@ -36,9 +37,9 @@ void SetText(const Connection& connection, xcb_window_t window, xcb_atom_t prope
 
 }  // namespace
 
-DialogWindow::DialogWindow(X11Platform& platform, drawn::DialogLayout layout,
+DialogWindow::DialogWindow(X11Platform& platform, std::unique_ptr<drawing::Dialog> view,
                            const std::string& caption, bool closeButton, bool showInTaskbar)
-    : platform_(platform), view_(std::move(layout), platform.DrawnText()),
+    : platform_(platform), view_(std::move(view)),
       closeButton_(closeButton) {
   const Connection& connection = platform.Conn();
   xcb_connection_t* c = connection.Raw();
@@ -114,7 +115,7 @@ bool DialogWindow::HandleEvent(const xcb_generic_event_t* event) {
     case XCB_EXPOSE: {
       const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
       if (e->window != w) return false;
-      if (e->count == 0) window_->Put(view_.Picture());
+      if (e->count == 0) window_->Put(view_->Draw());
       // Shown at last (inside its frame, where there is a window manager): it takes the
       // keyboard, so that Enter reaches it, and stands above the characters.
       if (!focused_) {
@@ -136,7 +137,7 @@ bool DialogWindow::HandleEvent(const xcb_generic_event_t* event) {
       const auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
       if (e->event != w) return false;
       if (e->detail == XCB_NOTIFY_DETAIL_POINTER) return true;
-      changed = view_.SetActive((event->response_type & 0x7f) == XCB_FOCUS_IN);
+      changed = view_->SetActive((event->response_type & 0x7f) == XCB_FOCUS_IN);
       break;
     }
     case XCB_KEY_PRESS:
@@ -144,8 +145,8 @@ bool DialogWindow::HandleEvent(const xcb_generic_event_t* event) {
       const auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
       if (e->event != w) return false;
       const drawn::Key key = keys_->Map(e->detail);
-      changed = (event->response_type & 0x7f) == XCB_KEY_PRESS ? view_.KeyPress(key)
-                                                                : view_.KeyRelease(key);
+      changed = (event->response_type & 0x7f) == XCB_KEY_PRESS ? view_->KeyPress(key)
+                                                                : view_->KeyRelease(key);
       break;
     }
     case XCB_BUTTON_PRESS:
@@ -155,14 +156,14 @@ bool DialogWindow::HandleEvent(const xcb_generic_event_t* event) {
       const int button = ButtonOf(e->detail);
       if (button == 0) return true;
       changed = (event->response_type & 0x7f) == XCB_BUTTON_PRESS
-                    ? view_.Press(button, e->event_x, e->event_y)
-                    : view_.Release(button, e->event_x, e->event_y);
+                    ? view_->Press(button, e->event_x, e->event_y)
+                    : view_->Release(button, e->event_x, e->event_y);
       break;
     }
     case XCB_MOTION_NOTIFY: {
       const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
       if (e->event != w) return false;
-      changed = view_.Motion(e->event_x, e->event_y);
+      changed = view_->Motion(e->event_x, e->event_y);
       break;
     }
     case XCB_CLIENT_MESSAGE: {
@@ -171,13 +172,13 @@ bool DialogWindow::HandleEvent(const xcb_generic_event_t* event) {
       if (e->window != w) return false;
       if (e->type == a.WM_PROTOCOLS && e->format == 32 && e->data.data32[0] == a.WM_DELETE_WINDOW &&
           closeButton_)
-        view_.CloseRequested();
+        view_->CloseRequested();
       return true;
     }
     default:
       return false;
   }
-  if (changed) window_->Put(view_.Picture());
+  if (changed) window_->Put(view_->Draw());
   return true;
 }
 
@@ -205,10 +206,10 @@ void DialogWindow::RunModal() {
   focused_ = false;
   platform_.EnterModal();
   platform_.SetModalHandler([this](const xcb_generic_event_t* e) { return HandleEvent(e); });
-  platform_.SetModalClose([this] { view_.CloseRequested(); });
+  platform_.SetModalClose([this] { view_->CloseRequested(); });
   xcb_map_window(platform_.Conn().Raw(), Id());
   platform_.Flush();
-  while (!view_.Closed()) platform_.Pass(-1);
+  while (!view_->Closed()) platform_.Pass(-1);
   platform_.SetModalHandler(nullptr);
   platform_.SetModalClose(nullptr);
   xcb_unmap_window(platform_.Conn().Raw(), Id());
@@ -218,12 +219,10 @@ void DialogWindow::RunModal() {
   platform_.Flush();
 }
 
-X11Dialog::X11Dialog(X11Platform& platform, const DialogModel& model)
+X11Dialog::X11Dialog(X11Platform& platform, std::unique_ptr<drawing::Dialog> view,
+                     const std::string& caption, bool closeButton, bool showInTaskbar)
     : platform_(platform),
-      // The dialog's text is drawn at the desktop's DPI, so its inside is laid out at that DPI
-      // too, whatever scale the characters are drawn at, and its labels fit their lines.
-      window_(platform, drawn::LayOutDialog(model, platform.DrawnText()), model.caption,
-              model.closeButton, model.showInTaskbar) {}
+      window_(platform, std::move(view), caption, closeButton, showInTaskbar) {}
 
 // The outer size and the place are the program's twips: device pixels times the program's
 // twips per pixel over the drawing scale, so that the program centres the dialog on the screen
@@ -251,7 +250,12 @@ void X11Dialog::ShowModal() {
 }
 
 std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogModel& model) {
-  return std::make_unique<X11Dialog>(*this, model);
+  // The dialog's text is drawn at the desktop's DPI, so its inside is laid out at that DPI
+  // too, whatever scale the characters are drawn at, and its labels fit their lines.
+  drawing::Drawing* drawing = Drawing("the version dialog");
+  if (drawing == nullptr) return drawing::UnavailableDialog();
+  return std::make_unique<X11Dialog>(*this, drawing->VersionDialog(model), model.caption,
+                                     model.closeButton, model.showInTaskbar);
 }
 
 std::array<int, 4> X11Platform::FrameExtents(xcb_window_t window) {

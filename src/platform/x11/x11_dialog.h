@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/drawn/dialog_view.h"
+#include "platform/drawn/drawing.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_image_window.h"
 
@@ -21,18 +21,19 @@ class X11Platform;
 // asked for, the close button where the dialog has one.
 class DialogWindow {
  public:
-  DialogWindow(X11Platform& platform, drawn::DialogLayout layout, const std::string& caption,
-               bool closeButton, bool showInTaskbar);
+  // `view`: the drawn inside, never nullptr.
+  DialogWindow(X11Platform& platform, std::unique_ptr<drawing::Dialog> view,
+               const std::string& caption, bool closeButton, bool showInTaskbar);
   ~DialogWindow();
   DialogWindow(const DialogWindow&) = delete;
   DialogWindow& operator=(const DialogWindow&) = delete;
 
   xcb_window_t Id() const { return window_->Id(); }
-  drawn::DialogView& View() { return view_; }
+  drawing::Dialog& View() { return *view_; }
   // The client area's size and the window manager's frame around it (left, right, top,
   // bottom), device pixels.
-  int Width() const { return view_.Width(); }
-  int Height() const { return view_.Height(); }
+  int Width() const { return view_->Width(); }
+  int Height() const { return view_->Height(); }
   const std::array<int, 4>& Frame() const { return frame_; }
   // Puts the frame's top-left corner at (x, y) on the screen, device pixels.
   void PlaceFrame(int x, int y);
@@ -46,7 +47,7 @@ class DialogWindow {
   void TakeFocus();
 
   X11Platform& platform_;
-  drawn::DialogView view_;
+  std::unique_ptr<drawing::Dialog> view_;
   std::unique_ptr<ImageWindow> window_;
   std::array<int, 4> frame_{};
   bool closeButton_;
@@ -56,7 +57,8 @@ class DialogWindow {
 
 class X11Dialog : public Dialog {
  public:
-  X11Dialog(X11Platform& platform, const DialogModel& model);
+  X11Dialog(X11Platform& platform, std::unique_ptr<drawing::Dialog> view, const std::string& caption,
+            bool closeButton, bool showInTaskbar);
   float OuterWidth() override;
   float OuterHeight() override;
   void SetLeft(float twips) override { left_ = twips; }

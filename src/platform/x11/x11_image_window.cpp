@@ -68,7 +68,7 @@ ImageWindow::~ImageWindow() {
   xcb_destroy_window(connection_.Raw(), window_);
 }
 
-void ImageWindow::Put(const drawn::Image& image) {
+void ImageWindow::Put(const drawing::Picture& image) {
   xcb_connection_t* c = connection_.Raw();
   const int width = image.Width(), height = image.Height();
   const bool asTheyAre = TakesPicturesAsTheyAre(connection_, format_);
@@ -85,18 +85,18 @@ void ImageWindow::Put(const drawn::Image& image) {
   std::vector<std::uint32_t> rgb;
   for (int top = 0; top < height; top += band) {
     const int rows = std::min(band, height - top);
-    if (asTheyAre && static_cast<std::size_t>(image.Stride()) == bytesPerRow) {
+    if (asTheyAre && static_cast<std::size_t>(image.stride) == bytesPerRow) {
       xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(width),
                     static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0,
                     format_.depth, static_cast<std::uint32_t>(bytesPerRow * rows),
-                    image.Data() + static_cast<std::size_t>(top) * image.Stride());
+                    image.data + static_cast<std::size_t>(top) * image.stride);
       continue;
     }
     // Any other layout: each pixel's colour (the pictures are opaque) encoded for the format.
     rgb.resize(static_cast<std::size_t>(width) * rows);
     for (int y = 0; y < rows; ++y) {
       const auto* line = reinterpret_cast<const std::uint32_t*>(
-          image.Data() + static_cast<std::size_t>(top + y) * image.Stride());
+          image.data + static_cast<std::size_t>(top + y) * image.stride);
       for (int x = 0; x < width; ++x)
         rgb[static_cast<std::size_t>(y) * width + x] = line[x] & 0xffffff;
     }

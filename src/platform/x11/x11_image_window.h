@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/drawn/image.h"
+#include "platform/drawn/drawing.h"
 #include "platform/monitors.h"
 #include "platform/x11/x11_connection.h"
 
@@ -25,7 +25,7 @@ class ImageWindow {
   xcb_window_t Id() const { return window_; }
   const ScreenRect& Place() const { return place_; }
   // Copies the picture to the window's top-left corner, in requests under the server's limit.
-  void Put(const drawn::Image& image);
+  void Put(const drawing::Picture& image);
 
  private:
   const Connection& connection_;

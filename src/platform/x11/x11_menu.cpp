@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/drawn/menu.h"
+#include "platform/drawn/drawing.h"
 #include "platform/x11/x11_image_window.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_platform.h"
@@ -58,13 +58,13 @@ bool GrabKeyboard(xcb_connection_t* c, xcb_window_t window) {
 // The menu's windows, one a pane, made, shown, drawn again and dropped as the menu says.
 class MenuWindows {
  public:
-  MenuWindows(const Connection& connection, drawn::Menu& menu)
+  MenuWindows(const Connection& connection, drawing::Menu& menu)
       : connection_(connection), menu_(menu) {}
 
   void Apply() {
-    const drawn::MenuUpdate update = menu_.TakeUpdate();
-    std::map<int, drawn::PaneView> views;
-    for (const drawn::PaneView& view : menu_.Panes()) views[view.id] = view;
+    const drawing::PaneChanges update = menu_.TakeUpdate();
+    std::map<int, drawing::Pane> views;
+    for (const drawing::Pane& view : menu_.Panes()) views[view.id] = view;
     for (int id : update.closed) windows_.erase(id);
     for (int id : update.opened) {
       const auto view = views.find(id);
@@ -78,7 +78,7 @@ class MenuWindows {
                           &a._NET_WM_WINDOW_TYPE_POPUP_MENU);
       // Above everything, the characters too: it is mapped last.
       xcb_map_window(connection_.Raw(), window->Id());
-      if (view->second.picture != nullptr) window->Put(*view->second.picture);
+      if (view->second.picture.data != nullptr) window->Put(view->second.picture);
       windows_[id] = std::move(window);
     }
     for (int id : update.redrawn) Redraw(id, views);
@@ -88,16 +88,16 @@ class MenuWindows {
 
   const std::vector<xcb_window_t>& Ids() const { return ids_; }
 
-  void Redraw(int id, const std::map<int, drawn::PaneView>& views) {
+  void Redraw(int id, const std::map<int, drawing::Pane>& views) {
     const auto window = windows_.find(id);
     const auto view = views.find(id);
-    if (window != windows_.end() && view != views.end() && view->second.picture != nullptr)
-      window->second->Put(*view->second.picture);
+    if (window != windows_.end() && view != views.end() && view->second.picture.data != nullptr)
+      window->second->Put(view->second.picture);
   }
 
   void Exposed(xcb_window_t xid) {
-    std::map<int, drawn::PaneView> views;
-    for (const drawn::PaneView& view : menu_.Panes()) views[view.id] = view;
+    std::map<int, drawing::Pane> views;
+    for (const drawing::Pane& view : menu_.Panes()) views[view.id] = view;
     for (const auto& [id, window] : windows_)
       if (window->Id() == xid) Redraw(id, views);
   }
@@ -110,7 +110,7 @@ class MenuWindows {
 
   // The pane under a place on the screen, the topmost (deepest) first; kNoPane for none.
   int PaneAt(int rootX, int rootY, int* x, int* y) const {
-    const std::vector<drawn::PaneView> panes = menu_.Panes();
+    const std::vector<drawing::Pane> panes = menu_.Panes();
     for (auto it = panes.rbegin(); it != panes.rend(); ++it) {
       const ScreenRect& p = it->place;
       if (rootX >= p.x && rootX < p.x + p.width && rootY >= p.y && rootY < p.y + p.height) {
@@ -121,14 +121,14 @@ class MenuWindows {
     }
     *x = rootX;
     *y = rootY;
-    return drawn::Menu::kNoPane;
+    return drawing::Menu::kNoPane;
   }
 
   xcb_window_t First() const { return windows_.empty() ? 0 : windows_.begin()->second->Id(); }
 
  private:
   const Connection& connection_;
-  drawn::Menu& menu_;
+  drawing::Menu& menu_;
   std::map<int, std::unique_ptr<ImageWindow>> windows_;
   std::vector<xcb_window_t> ids_;  // in the order of the panes
 };
@@ -141,15 +141,18 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
   // that the menu's own grab takes the pointer as the menu's.
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
   const xcb_query_pointer_cookie_t pointerCookie = xcb_query_pointer(c, connection_->Root());
-  const drawn::Text& text = DrawnText();
+  drawing::Drawing* drawing = Drawing("the menu");
   KeyMap keys(*connection_);
   Owned<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, pointerCookie, nullptr),
                                            &std::free);
   const int pointerX = pointer ? pointer->root_x : lastPress_.rootX;
   const int pointerY = pointer ? pointer->root_y : lastPress_.rootY;
 
+  if (drawing == nullptr) return std::nullopt;
   drawn::MonotonicClock clock;
-  drawn::Menu menu(entries, text, clock, layout_.workArea, pointerX, pointerY);
+  const std::unique_ptr<drawing::Menu> opened =
+      drawing->OpenMenu(entries, clock, layout_.workArea, pointerX, pointerY);
+  drawing::Menu& menu = *opened;
   MenuWindows windows(*connection_, menu);
   windows.Apply();
   const xcb_window_t grabWindow = windows.First();
@@ -159,10 +162,10 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
   const bool grabbed = GrabPointer(c, grabWindow) && GrabKeyboard(c, grabWindow);
   if (!grabbed) menu.Cancel();
 
-  int pointerPane = drawn::Menu::kNoPane;
+  int pointerPane = drawing::Menu::kNoPane;
   const auto pointerAt = [&](int rootX, int rootY, int* x, int* y) {
     const int pane = windows.PaneAt(rootX, rootY, x, y);
-    if (pane != pointerPane && pointerPane != drawn::Menu::kNoPane) menu.Leave(pointerPane);
+    if (pane != pointerPane && pointerPane != drawing::Menu::kNoPane) menu.Leave(pointerPane);
     pointerPane = pane;
     return pane;
   };
@@ -183,7 +186,7 @@ std::optional<int> X11Platform::PopupMenu(const std::vector<MenuEntry>& entries)
         int x = 0, y = 0;
         const int pane = pointerAt(e->root_x, e->root_y, &x, &y);
         if (e->detail == 4 || e->detail == 5) {
-          if (press && pane != drawn::Menu::kNoPane) menu.Wheel(pane, e->detail == 4 ? -1 : 1);
+          if (press && pane != drawing::Menu::kNoPane) menu.Wheel(pane, e->detail == 4 ? -1 : 1);
         } else if (const int button = ButtonOf(e->detail); button != 0) {
           if (press)
             menu.Press(pane, button, x, y);

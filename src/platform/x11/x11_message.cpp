@@ -1,7 +1,7 @@
 // Message boxes: the drawing module's message box (the text, the error icon or none, an OK
 // button) in a dialog window centred on the primary monitor, as the window system centres
 // its message boxes.
-#include "platform/drawn/dialog_layout.h"
+#include "platform/host/terminal.h"
 #include "platform/x11/x11_dialog.h"
 #include "platform/x11/x11_platform.h"
 
@@ -9,7 +9,13 @@ namespace wisplet::platform::x11 {
 
 void X11Platform::ShowMessage(const std::string& title, const std::string& text,
                               MessageIcon icon) {
-  DialogWindow box(*this, drawn::LayOutMessageBox(text, icon, DrawnText()), title, true, false);
+  drawing::Drawing* drawing = Drawing("the message box");
+  if (drawing == nullptr) {
+    // The message itself still reaches the user, on the terminal.
+    host::Complain(host::OneLine(title + ": " + text));
+    return;
+  }
+  DialogWindow box(*this, drawing->MessageBox(text, icon), title, true, false);
   box.Centre();
   box.RunModal();
 }

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
 
+#include "platform/drawn/drawing_loader.h"
 #include "platform/host/host.h"
 #include "platform/host/terminal.h"
 #include "platform/x11/x11_picture.h"
@@ -22,9 +22,13 @@ namespace wisplet::platform::x11 {
 double LogicalDpi(const Connection& connection) {
   const std::string resources =
       connection.ReadString(connection.Root(), connection.Atom().RESOURCE_MANAGER);
-  std::istringstream lines(resources);
-  std::string line;
-  while (std::getline(lines, line)) {
+  // Line by line, without a stream: the program's only streams would bring the C++ library's
+  // locales into it, which it links in.
+  for (std::size_t start = 0; start < resources.size();) {
+    std::size_t end = resources.find('\n', start);
+    if (end == std::string::npos) end = resources.size();
+    const std::string line = resources.substr(start, end - start);
+    start = end + 1;
     if (line.rfind("Xft.dpi:", 0) != 0) continue;
     const double dpi = std::strtod(line.c_str() + 8, nullptr);
     if (dpi >= 24 && dpi <= 960) return dpi;
@@ -110,9 +114,20 @@ void X11Platform::RunLater(int delayMs, std::function<void()> action) {
   timers_.Set(id, std::max(1, delayMs), true, TimerTable::NowNs());
 }
 
-const drawn::Text& X11Platform::DrawnText() {
-  if (!text_) text_ = std::make_unique<drawn::Text>(1440.0 / deviceTwipsPerPixel_);
-  return *text_;
+void X11Platform::PrepareDrawing() {
+  // Said at the menu itself, where the module is missing.
+  if (drawing_) return;
+  if (const drawing::Library* library = drawing::LoadQuietly())
+    drawing_ = library->AtDpi(1440.0 / deviceTwipsPerPixel_);
+}
+
+drawing::Drawing* X11Platform::Drawing(const char* what) {
+  if (!drawing_) {
+    const drawing::Library* library = drawing::Load(what);
+    if (library == nullptr) return nullptr;
+    drawing_ = library->AtDpi(1440.0 / deviceTwipsPerPixel_);
+  }
+  return drawing_.get();
 }
 
 X11Platform::~X11Platform() {
@@ -198,6 +213,14 @@ void X11Platform::HandleEvent(const xcb_generic_event_t* event) {
     case XCB_BUTTON_PRESS:
       HandlePress(reinterpret_cast<const xcb_button_press_event_t*>(event));
       break;
+    case XCB_ENTER_NOTIFY: {
+      const auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+      const auto found = byNative_.find(e->event);
+      if (found == byNative_.end()) break;
+      const auto w = windows_.find(found->second);
+      if (w != windows_.end() && w->second.kind == WindowKind::ControlHandle) PrepareDrawing();
+      break;
+    }
     case XCB_MOTION_NOTIFY: {
       const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
       if (!move_ || move_->done) break;

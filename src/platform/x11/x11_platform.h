@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/desktop_settings.h"
-#include "platform/drawn/text.h"
+#include "platform/drawn/drawing.h"
 #include "platform/linux_desktop/timer_table.h"
 #include "platform/platform.h"
 #include "platform/monitors.h"
@@ -24,10 +24,6 @@
 #include "platform/x11/x11_layout.h"
 #include "platform/x11/x11_region.h"
 #include "platform/x11/x11_units.h"
-
-namespace wisplet::platform::drawn {
-class Menu;
-}
 
 namespace wisplet::platform::x11 {
 
@@ -118,9 +114,13 @@ class X11Platform final : public Platform {
   // Twips per device pixel at the desktop's own DPI, whatever the drawing scale: the menu and
   // the dialog are drawn at that DPI, so their insides are laid out by it.
   float DeviceTwipsPerPixel() const { return deviceTwipsPerPixel_; }
-  // The text of the menus and dialogs at the desktop's DPI: made when first needed, kept for
-  // the next ones (its fonts stay loaded).
-  const drawn::Text& DrawnText();
+  // The menus and dialogs drawn at the desktop's DPI: the drawing module is loaded when they
+  // are first needed and kept for the next ones (its fonts stay loaded). nullptr where the
+  // module cannot be loaded, said on standard error with `what` cannot open.
+  drawing::Drawing* Drawing(const char* what);
+  // Loads the module ahead, when the pointer comes onto the handle: the first menu then opens
+  // without waiting for it and the libraries it draws with.
+  void PrepareDrawing();
   // The X window of a program window; 0 for a hidden one or an unknown id.
   xcb_window_t NativeWindow(WindowId window) const;
   // While a menu, a dialog or a message box runs its loop, the program's windows take no mouse
@@ -142,7 +142,7 @@ class X11Platform final : public Platform {
   void RemoveOwnWindow(xcb_window_t window);
   // What is open in a modal loop now, for the backend tests: the menu and its panes' windows
   // (the menu first), the dialog or message box shown (0: none).
-  drawn::Menu* OpenMenu() const { return openMenu_; }
+  drawing::Menu* OpenMenu() const { return openMenu_; }
   const std::vector<xcb_window_t>& OpenMenuWindows() const { return menuWindows_; }
   xcb_window_t OpenDialogWindow() const {
     return ownDialogs_.empty() ? 0 : ownDialogs_.back().first;
@@ -326,12 +326,12 @@ class X11Platform final : public Platform {
   Press lastPress_;
   std::function<bool(const xcb_generic_event_t*)> modalHandler_;
   std::function<void()> modalClose_;
-  drawn::Menu* openMenu_ = nullptr;
+  drawing::Menu* openMenu_ = nullptr;
   std::vector<xcb_window_t> menuWindows_;
   // Mapped, kept above the characters: each with its outermost window (its frame).
   std::vector<std::pair<xcb_window_t, xcb_window_t>> ownDialogs_;
   std::vector<xcb_window_t> ownWindows_;  // made, not yet destroyed
-  std::unique_ptr<drawn::Text> text_;
+  std::unique_ptr<drawing::Drawing> drawing_;
   // The pixels given back by the program, decoded into again until the program next waits.
   std::vector<std::uint32_t> sparePixels_;
   // When a pass last looked at the sockets, and how soon a yield looks again.

@@ -31,6 +31,8 @@ void X11Platform::MakeNativeWindow(Window& w, bool again) {
                          XCB_EVENT_MASK_BUTTON_MOTION;
   // A topmost one is told when something hides part of it, to put it back on top.
   if (w.topmost) events |= XCB_EVENT_MASK_VISIBILITY_CHANGE;
+  // The handle is told when the pointer comes onto it: its menu is near (PrepareDrawing).
+  if (w.kind == WindowKind::ControlHandle) events |= XCB_EVENT_MASK_ENTER_WINDOW;
   std::int16_t x = 0, y = 0;
   std::uint16_t width = 1, height = 1;
   if (again) {
