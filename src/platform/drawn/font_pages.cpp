@@ -65,7 +65,7 @@ std::vector<Mapping> ReleasableMappings(std::string_view maps, const FileSet& fi
   return found;
 }
 
-void FontPages::Note(PangoLayout* layout) {
+void FontPages::After(PangoLayout* layout) {
   PangoLayoutIter* it = pango_layout_get_iter(layout);
   do {
     const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
@@ -81,12 +81,23 @@ void FontPages::Note(PangoLayout* layout) {
     const std::string path = real != nullptr ? real : std::string(file);
     std::free(real);
     realPaths_.emplace(file, path);
-    files_.insert(path);
+    newFace_ = files_.insert(path).second || newFace_;
   } while (pango_layout_iter_next_run(it));
   pango_layout_iter_free(it);
+
+  for (const char* p = pango_layout_get_text(layout); *p != '\0'; p = g_utf8_next_char(p))
+    if (characters_.insert(g_utf8_get_char(p)).second) ++newCharacters_;
+  ++texts_;
+  // A few new glyphs keep a few 64 KB windows; many texts of old ones, the tables' pages that
+  // their lookups touch. Either way a bounded amount until the next time.
+  constexpr int kNewCharacters = 8, kTexts = 64;
+  if (newFace_ || newCharacters_ >= kNewCharacters || texts_ >= kTexts) Release();
 }
 
-void FontPages::Release() const {
+void FontPages::Release() {
+  newFace_ = false;
+  newCharacters_ = 0;
+  texts_ = 0;
   if (files_.empty()) return;
   // Read afresh each time: faces come and go inside cairo and pango, and their mappings
   // with them.

@@ -2,6 +2,7 @@
 // measured or drawn, so that a menu or dialog keeps in memory only what it is working on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -19,16 +20,26 @@ using FileSet = std::set<std::string, std::less<>>;
 // up to 64 KB around it: a menu's few dozen glyphs would keep megabytes of a large CJK font
 // resident. Glyphs once drawn stay in cairo's cache, and the files' pages come back from the
 // page cache, unchanged, whenever they are read again.
+//
+// Letting them go costs a reading of the process's mappings and the faults that bring back
+// what the next text needs, so they go only once there is enough to win: after a face's first
+// text (its tables checked, the hinter measuring its reference glyphs), and after texts that
+// brought a few characters new to the fonts.
 class FontPages {
  public:
-  // Notes the font files the layout's text is set in (it is laid out by then).
-  void Note(PangoLayout* layout);
+  // After a text has been laid out and measured or drawn in the layout: notes its font files
+  // and characters, and lets the pages go when it is due.
+  void After(PangoLayout* layout);
   // Drops the pages of every read-only private mapping of a noted file.
-  void Release() const;
+  void Release();
 
  private:
   std::map<std::string, std::string, std::less<>> realPaths_;  // fontconfig's name: the file's
   FileSet files_;
+  std::set<std::uint32_t> characters_;  // those seen so far
+  int newCharacters_ = 0;               // since the pages last went
+  int texts_ = 0;                       // since the pages last went
+  bool newFace_ = false;
 };
 
 struct Mapping {

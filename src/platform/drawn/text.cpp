@@ -108,8 +108,7 @@ Layout::Layout(Layout&& other) noexcept
 
 void Layout::Done() const {
   measured_ = false;
-  text_->fontPages_->Note(layout_);
-  text_->fontPages_->Release();
+  text_->fontPages_->After(layout_);
 }
 
 void Layout::SetText(std::string_view utf8, bool singleLine) {

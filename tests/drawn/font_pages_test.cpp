@@ -1,0 +1,116 @@
+// The font files' pages let go after each text: which mappings may go, that the fonts' files
+// keep nothing resident once a text is drawn, and that text drawn afterwards is unchanged.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "drawn_fixture.h"
+#include "platform/drawn/font_pages.h"
+#include "platform/drawn/text.h"
+
+namespace wisplet::platform::drawn::testing {
+namespace {
+
+TEST(FontPages, OnlyReadOnlyPrivateMappingsOfTheFontsFilesMayGo) {
+  const FileSet files = {"/usr/share/fonts/a.ttf", "/home/u/.fonts/My Font.otf"};
+  struct Case {
+    const char* line;
+    bool releasable;
+  } cases[] = {
+      {"7f00a000-7f00c000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", true},
+      {"7f00a000-7f00c000 r--p 00000000 fe:01 1234    /home/u/.fonts/My Font.otf", true},
+      // Written (a table mended in place), executable, shared or another file: kept.
+      {"7f00a000-7f00c000 rw-p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
+      {"7f00a000-7f00c000 r-xp 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
+      {"7f00a000-7f00c000 r--s 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
+      {"7f00a000-7f00c000 r--p 00000000 fe:01 1234 /usr/lib/libfoo.so", false},
+      {"7f00a000-7f00c000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf (deleted)", false},
+      {"7f00a000-7f00c000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf.bak", false},
+      {"7f00a000-7f00c000 r--p 00000000 00:00 0 ", false},
+      // Lines that do not parse.
+      {"7f00c000-7f00a000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
+      {"7f00zz00-7f00c000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
+      {"7f00a000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
+      {"7f00a000-7f00c000 r--p", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Mapping> found = ReleasableMappings(c.line, files);
+    ASSERT_EQ(found.size(), c.releasable ? 1u : 0u) << c.line;
+    if (c.releasable) {
+      EXPECT_EQ(found[0].start, 0x7f00a000ul);
+      EXPECT_EQ(found[0].end, 0x7f00c000ul);
+    }
+  }
+  // Several lines, the last without its line end.
+  const std::string maps =
+      "7f001000-7f002000 r--p 00000000 fe:01 1 /usr/share/fonts/a.ttf\n"
+      "7f002000-7f003000 rw-p 00001000 fe:01 1 /usr/share/fonts/a.ttf\n"
+      "7f003000-7f004000 r--p 00002000 fe:01 1 /usr/share/fonts/a.ttf";
+  const std::vector<Mapping> found = ReleasableMappings(maps, files);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].start, 0x7f001000ul);
+  EXPECT_EQ(found[1].start, 0x7f003000ul);
+}
+
+// Kilobytes resident in this process's read-only mappings of font files, and how many there are.
+std::pair<long, int> FontFilesResident() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool font = false;
+  long kb = 0;
+  int mappings = 0;
+  while (std::getline(smaps, line)) {
+    std::istringstream fields(line);
+    std::string first, perms, offset, dev, inode, path;
+    fields >> first;
+    if (first.find('-') != std::string::npos && (fields >> perms >> offset >> dev >> inode)) {
+      std::getline(fields >> std::ws, path);
+      const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+      font = perms == "r--p" && (ext == ".ttf" || ext == ".otf" || ext == ".ttc");
+      mappings += font ? 1 : 0;
+    } else if (font && first == "Rss:") {
+      long value = 0;
+      std::istringstream(line.substr(4)) >> value;
+      kb += value;
+    }
+  }
+  return {kb, mappings};
+}
+
+TEST(FontPages, AfterATextIsDrawnTheFontFilesKeepNothingResidentAndLaterTextIsUnchanged) {
+  Text text(96);
+  Image first(200, 40), again(200, 40), fresh(200, 40);
+  {
+    Layout caption(text, MenuFont());
+    caption.SetText("設定", true);
+    Painter painter(first);
+    caption.Draw(*painter, 0, 0, 0);
+  }
+  const auto [kb, mappings] = FontFilesResident();
+  if (mappings == 0) GTEST_SKIP() << "the fonts are not mapped from files here";
+  EXPECT_EQ(kb, 0);
+  // New glyphs after the pages went, and the old ones from cairo's cache, as a text of its own
+  // draws them.
+  {
+    Layout caption(text, MenuFont());
+    caption.SetText("設定 終了 Aa", true);
+    Painter painter(again);
+    caption.Draw(*painter, 0, 0, 0);
+  }
+  Text own(96);
+  {
+    Layout caption(own, MenuFont());
+    caption.SetText("設定 終了 Aa", true);
+    Painter painter(fresh);
+    caption.Draw(*painter, 0, 0, 0);
+  }
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(again.Pixel(x, y), fresh.Pixel(x, y)) << x << "," << y;
+  EXPECT_EQ(FontFilesResident().first, 0);
+}
+
+}  // namespace
+}  // namespace wisplet::platform::drawn::testing
