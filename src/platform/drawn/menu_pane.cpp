@@ -305,6 +305,7 @@ void MenuPane::Draw() {
   }
   cairo_restore(cr);
   dirty_ = false;
+  text_.ReleaseFontPages();
 }
 
 }  // namespace wisplet::platform::drawn

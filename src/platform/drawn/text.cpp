@@ -69,6 +69,8 @@ Text::~Text() {
   g_object_unref(fontMap_);
 }
 
+void Text::ReleaseFontPages() const { fontPages_->Release(); }
+
 int Text::Px(double pixels96) const {
   if (pixels96 <= 0) return 0;
   const int px = static_cast<int>(std::lround(pixels96 * dpi_ / 96.0));

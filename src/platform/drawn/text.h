@@ -50,6 +50,9 @@ class Text {
   // finds both ready; a backend may call it when it is idle before any menu.
   void Prepare();
   PangoContext* Context() const { return context_; }
+  // Lets go of the font files' pages that the texts since the last time touched; called once
+  // a picture is drawn, so that what the next one needs does not add to them.
+  void ReleaseFontPages() const;
 
  private:
   friend class Layout;
