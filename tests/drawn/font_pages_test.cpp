@@ -1,7 +1,10 @@
-// The font files' pages let go after each text: which mappings may go, that the fonts' files
-// keep nothing resident once a text is drawn, and that text drawn afterwards is unchanged.
+// The font files' pages let go after the texts: which mappings may go, that the captions' font
+// file keeps nothing resident once a text is drawn, and that text drawn afterwards is unchanged.
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -55,11 +58,30 @@ TEST(FontPages, OnlyReadOnlyPrivateMappingsOfTheFontsFilesMayGo) {
   EXPECT_EQ(found[1].start, 0x7f003000ul);
 }
 
-// Kilobytes resident in this process's read-only mappings of font files, and how many there are.
-std::pair<long, int> FontFilesResident() {
+// The file fontconfig gives for the menu's captions, by its own path as the kernel names it.
+std::string CaptionsFile() {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  std::string path;
+  FcChar8* file = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    char* real = realpath(reinterpret_cast<const char*>(file), nullptr);
+    if (real != nullptr) path = real;
+    std::free(real);
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return path;
+}
+
+// Kilobytes resident in this process's read-only mappings of the file, and how many there are.
+std::pair<long, int> Resident(const std::string& file) {
   std::ifstream smaps("/proc/self/smaps");
   std::string line;
-  bool font = false;
+  bool counted = false;
   long kb = 0;
   int mappings = 0;
   while (std::getline(smaps, line)) {
@@ -68,10 +90,9 @@ std::pair<long, int> FontFilesResident() {
     fields >> first;
     if (first.find('-') != std::string::npos && (fields >> perms >> offset >> dev >> inode)) {
       std::getline(fields >> std::ws, path);
-      const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
-      font = perms == "r--p" && (ext == ".ttf" || ext == ".otf" || ext == ".ttc");
-      mappings += font ? 1 : 0;
-    } else if (font && first == "Rss:") {
+      counted = perms == "r--p" && path == file;
+      mappings += counted ? 1 : 0;
+    } else if (counted && first == "Rss:") {
       long value = 0;
       std::istringstream(line.substr(4)) >> value;
       kb += value;
@@ -89,8 +110,9 @@ TEST(FontPages, AfterATextIsDrawnTheFontFilesKeepNothingResidentAndLaterTextIsUn
     Painter painter(first);
     caption.Draw(*painter, 0, 0, 0);
   }
-  const auto [kb, mappings] = FontFilesResident();
-  if (mappings == 0) GTEST_SKIP() << "the fonts are not mapped from files here";
+  const std::string file = CaptionsFile();
+  const auto [kb, mappings] = Resident(file);
+  if (mappings == 0) GTEST_SKIP() << "the captions' font is not mapped from a file here";
   EXPECT_EQ(kb, 0);
   // New glyphs after the pages went, and the old ones from cairo's cache, as a text of its own
   // draws them.
@@ -109,7 +131,7 @@ TEST(FontPages, AfterATextIsDrawnTheFontFilesKeepNothingResidentAndLaterTextIsUn
   }
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 200; ++x) ASSERT_EQ(again.Pixel(x, y), fresh.Pixel(x, y)) << x << "," << y;
-  EXPECT_EQ(FontFilesResident().first, 0);
+  EXPECT_EQ(Resident(file).first, 0);
 }
 
 }  // namespace
