@@ -16,46 +16,39 @@
 namespace wisplet::platform::drawn::testing {
 namespace {
 
-TEST(FontPages, OnlyReadOnlyPrivateMappingsOfTheFontsFilesMayGo) {
-  const FileSet files = {"/usr/share/fonts/a.ttf", "/home/u/.fonts/My Font.otf"};
+TEST(FontPages, OnlyPagesOfAReadOnlyPrivateFileMappingMayGo) {
   struct Case {
     const char* line;
     bool releasable;
   } cases[] = {
       {"7f00a000-7f00c000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", true},
       {"7f00a000-7f00c000 r--p 00000000 fe:01 1234    /home/u/.fonts/My Font.otf", true},
-      // Written (a table mended in place), executable, shared or another file: kept.
+      {"7f009000-7f00d000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", true},
+      // Written (a font mended in place), executable, shared, anonymous: kept.
       {"7f00a000-7f00c000 rw-p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
       {"7f00a000-7f00c000 r-xp 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
       {"7f00a000-7f00c000 r--s 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
-      {"7f00a000-7f00c000 r--p 00000000 fe:01 1234 /usr/lib/libfoo.so", false},
-      {"7f00a000-7f00c000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf (deleted)", false},
-      {"7f00a000-7f00c000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf.bak", false},
       {"7f00a000-7f00c000 r--p 00000000 00:00 0 ", false},
+      {"7f00a000-7f00c000 r--p 00000000 00:00 0 [heap]", false},
+      // Only part of the range in the mapping.
+      {"7f00a000-7f00b000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
+      {"7f00b000-7f00c000 r--p 00001000 fe:01 1234 /usr/share/fonts/a.ttf", false},
       // Lines that do not parse.
-      {"7f00c000-7f00a000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
       {"7f00zz00-7f00c000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
       {"7f00a000 r--p 00000000 fe:01 1234 /usr/share/fonts/a.ttf", false},
       {"7f00a000-7f00c000 r--p", false},
       {"", false},
   };
-  for (const Case& c : cases) {
-    const std::vector<Mapping> found = ReleasableMappings(c.line, files);
-    ASSERT_EQ(found.size(), c.releasable ? 1u : 0u) << c.line;
-    if (c.releasable) {
-      EXPECT_EQ(found[0].start, 0x7f00a000ul);
-      EXPECT_EQ(found[0].end, 0x7f00c000ul);
-    }
-  }
-  // Several lines, the last without its line end.
+  for (const Case& c : cases)
+    EXPECT_EQ(IsReadOnlyFileMapping(c.line, 0x7f00a000ul, 0x7f00c000ul), c.releasable) << c.line;
+  // A range split by a part made writable is not one mapping; the last line has no line end.
   const std::string maps =
       "7f001000-7f002000 r--p 00000000 fe:01 1 /usr/share/fonts/a.ttf\n"
       "7f002000-7f003000 rw-p 00001000 fe:01 1 /usr/share/fonts/a.ttf\n"
       "7f003000-7f004000 r--p 00002000 fe:01 1 /usr/share/fonts/a.ttf";
-  const std::vector<Mapping> found = ReleasableMappings(maps, files);
-  ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(found[0].start, 0x7f001000ul);
-  EXPECT_EQ(found[1].start, 0x7f003000ul);
+  EXPECT_FALSE(IsReadOnlyFileMapping(maps, 0x7f001000ul, 0x7f004000ul));
+  EXPECT_TRUE(IsReadOnlyFileMapping(maps, 0x7f003000ul, 0x7f004000ul));
+  EXPECT_FALSE(IsReadOnlyFileMapping(maps, 0x7f002000ul, 0x7f003000ul));
 }
 
 // The file fontconfig gives for the menu's captions, by its own path as the kernel names it.

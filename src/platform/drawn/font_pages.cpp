@@ -1,14 +1,16 @@
-// Letting the font files' mapped pages go after each text (see font_pages.h).
+// Letting the font files' mapped pages go after the texts (see font_pages.h).
 #include "platform/drawn/font_pages.h"
 
+#include <cairo-ft.h>
 #include <fcntl.h>
-#include <pango/pango.h>
-#include <pango/pangofc-font.h>
+#include <hb.h>
+#include <pango/pangocairo.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace wisplet::platform::drawn {
 namespace {
@@ -28,60 +30,98 @@ std::string ReadMaps() {
   return text;
 }
 
+unsigned long PageSize() {
+  static const unsigned long size = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
 }  // namespace
 
-std::vector<Mapping> ReleasableMappings(std::string_view maps, const FileSet& files) {
-  std::vector<Mapping> found;
+bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end) {
   while (!maps.empty()) {
     const std::size_t eol = maps.find('\n');
-    std::string_view line = maps.substr(0, eol);
+    const std::string_view line = maps.substr(0, eol);
     maps = eol == std::string_view::npos ? std::string_view() : maps.substr(eol + 1);
-    // start-end perms offset dev inode path: the path is what follows the fifth field.
-    std::string_view fields[5];
-    std::size_t at = 0;
-    bool whole = true;
-    for (std::string_view& field : fields) {
+    // start-end perms offset dev inode [path]
+    std::string_view fields[6];
+    std::size_t at = 0, count = 0;
+    while (count < 6) {
       while (at < line.size() && line[at] == ' ') ++at;
-      const std::size_t stop = line.find(' ', at);
-      if (stop == std::string_view::npos) {
-        whole = false;
-        break;
-      }
-      field = line.substr(at, stop - at);
+      if (at >= line.size()) break;
+      const std::size_t stop = count == 5 ? line.size() : std::min(line.find(' ', at), line.size());
+      fields[count++] = line.substr(at, stop - at);
       at = stop;
     }
-    if (!whole || fields[1] != "r--p" || fields[4] == "0") continue;
-    while (at < line.size() && line[at] == ' ') ++at;
-    if (files.find(line.substr(at)) == files.end()) continue;
+    if (count < 6 || fields[1] != "r--p" || fields[4] == "0" || fields[5].front() != '/') continue;
     const std::string range(fields[0]);
     char* rest = nullptr;
-    Mapping m;
-    m.start = std::strtoul(range.c_str(), &rest, 16);
-    if (rest == nullptr || *rest != '-') continue;
-    m.end = std::strtoul(rest + 1, &rest, 16);
-    if (*rest != '\0' || m.end <= m.start) continue;
-    found.push_back(m);
+    const unsigned long from = std::strtoul(range.c_str(), &rest, 16);
+    if (rest == range.c_str() || *rest != '-') continue;
+    const char* second = rest + 1;
+    const unsigned long to = std::strtoul(second, &rest, 16);
+    if (rest == second || *rest != '\0') continue;
+    if (from <= start && end <= to && start < end) return true;
   }
-  return found;
+  return false;
+}
+
+FontPages::~FontPages() {
+  for (hb_face_t* face : hbFaces_) hb_face_destroy(face);
+  for (FT_Face face : ftFaces_) FT_Done_Face(face);
+}
+
+void FontPages::Hold(PangoFont* font) {
+  std::vector<Mapping> candidates;
+  const auto candidate = [&candidates](const void* data, std::size_t length) {
+    const auto start = reinterpret_cast<unsigned long>(data);
+    if (data == nullptr || length == 0 || start % PageSize() != 0) return;
+    const unsigned long end = (start + length + PageSize() - 1) / PageSize() * PageSize();
+    candidates.push_back({start, end});
+  };
+  if (hb_font_t* hbFont = pango_font_get_hb_font(font); hbFont != nullptr) {
+    hb_face_t* face = hb_font_get_face(hbFont);
+    bool held = false;
+    for (hb_face_t* h : hbFaces_) held = held || h == face;
+    if (!held && face != nullptr) {
+      hbFaces_.push_back(hb_face_reference(face));
+      hb_blob_t* blob = hb_face_reference_blob(face);
+      unsigned int length = 0;
+      const char* data = hb_blob_get_data(blob, &length);
+      candidate(data, length);
+      hb_blob_destroy(blob);
+    }
+  }
+  if (PANGO_IS_CAIRO_FONT(font)) {
+    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (scaled != nullptr && cairo_scaled_font_get_type(scaled) == CAIRO_FONT_TYPE_FT) {
+      if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled); face != nullptr) {
+        bool held = false;
+        for (FT_Face f : ftFaces_) held = held || f == face;
+        if (!held && FT_Reference_Face(face) == 0) {
+          ftFaces_.push_back(face);
+          if (face->stream != nullptr) candidate(face->stream->base, face->stream->size);
+        }
+        cairo_ft_scaled_font_unlock_face(scaled);
+      }
+    }
+  }
+  if (candidates.empty()) return;
+  // Held, these stay mapped; a face read into memory, or mended in it, is no file's mapping.
+  const std::string maps = ReadMaps();
+  for (const Mapping& m : candidates) {
+    if (!IsReadOnlyFileMapping(maps, m.start, m.end)) continue;
+    mappings_.insert(m);
+    newFace_ = true;
+  }
 }
 
 void FontPages::After(PangoLayout* layout) {
   PangoLayoutIter* it = pango_layout_get_iter(layout);
   do {
     const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
-    if (run == nullptr || !PANGO_IS_FC_FONT(run->item->analysis.font)) continue;
-    FcChar8* name = nullptr;
-    if (FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(run->item->analysis.font)),
-                           FC_FILE, 0, &name) != FcResultMatch)
-      continue;
-    const std::string_view file(reinterpret_cast<const char*>(name));
-    if (realPaths_.find(file) != realPaths_.end()) continue;
-    // The kernel names a mapping by the file's own path, not by the links that lead to it.
-    char* real = realpath(reinterpret_cast<const char*>(name), nullptr);
-    const std::string path = real != nullptr ? real : std::string(file);
-    std::free(real);
-    realPaths_.emplace(file, path);
-    newFace_ = files_.insert(path).second || newFace_;
+    if (run != nullptr && run->item->analysis.font != nullptr &&
+        fonts_.insert(run->item->analysis.font).second)
+      Hold(run->item->analysis.font);
   } while (pango_layout_iter_next_run(it));
   pango_layout_iter_free(it);
 
@@ -98,10 +138,7 @@ void FontPages::Release() {
   newFace_ = false;
   newCharacters_ = 0;
   texts_ = 0;
-  if (files_.empty()) return;
-  // Read afresh each time: faces come and go inside cairo and pango, and their mappings
-  // with them.
-  for (const Mapping& m : ReleasableMappings(ReadMaps(), files_))
+  for (const Mapping& m : mappings_)
     madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
 }
 
