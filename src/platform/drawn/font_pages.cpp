@@ -65,10 +65,9 @@ bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned 
   return false;
 }
 
-FontPages::~FontPages() {
-  for (hb_face_t* face : hbFaces_) hb_face_destroy(face);
-  for (FT_Face face : ftFaces_) FT_Done_Face(face);
-}
+void FontPages::LetHbFaceGo::operator()(hb_face_t* face) const { hb_face_destroy(face); }
+
+void FontPages::LetFtFaceGo::operator()(FT_Face face) const { FT_Done_Face(face); }
 
 void FontPages::Hold(PangoFont* font) {
   std::vector<Mapping> candidates;
@@ -81,9 +80,9 @@ void FontPages::Hold(PangoFont* font) {
   if (hb_font_t* hbFont = pango_font_get_hb_font(font); hbFont != nullptr) {
     hb_face_t* face = hb_font_get_face(hbFont);
     bool held = false;
-    for (hb_face_t* h : hbFaces_) held = held || h == face;
+    for (const auto& h : hbFaces_) held = held || h.get() == face;
     if (!held && face != nullptr) {
-      hbFaces_.push_back(hb_face_reference(face));
+      hbFaces_.emplace_back(hb_face_reference(face));
       hb_blob_t* blob = hb_face_reference_blob(face);
       unsigned int length = 0;
       const char* data = hb_blob_get_data(blob, &length);
@@ -96,9 +95,9 @@ void FontPages::Hold(PangoFont* font) {
     if (scaled != nullptr && cairo_scaled_font_get_type(scaled) == CAIRO_FONT_TYPE_FT) {
       if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled); face != nullptr) {
         bool held = false;
-        for (FT_Face f : ftFaces_) held = held || f == face;
+        for (const auto& f : ftFaces_) held = held || f.get() == face;
         if (!held && FT_Reference_Face(face) == 0) {
-          ftFaces_.push_back(face);
+          ftFaces_.emplace_back(face);
           if (face->stream != nullptr) candidate(face->stream->base, face->stream->size);
         }
         cairo_ft_scaled_font_unlock_face(scaled);

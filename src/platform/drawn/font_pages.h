@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 typedef struct _PangoFont PangoFont;
@@ -32,11 +34,6 @@ struct Mapping {
 // faults, so they go only once there is enough to win.
 class FontPages {
  public:
-  FontPages() = default;
-  ~FontPages();
-  FontPages(const FontPages&) = delete;
-  FontPages& operator=(const FontPages&) = delete;
-
   // After a text has been laid out and measured or drawn in the layout: holds the faces it is
   // set in, and lets the pages go when it is due.
   void After(PangoLayout* layout);
@@ -47,8 +44,14 @@ class FontPages {
   void Hold(PangoFont* font);
 
   std::set<const void*> fonts_;  // the fonts seen so far
-  std::vector<hb_face_t*> hbFaces_;
-  std::vector<FT_Face> ftFaces_;
+  struct LetHbFaceGo {
+    void operator()(hb_face_t* face) const;
+  };
+  struct LetFtFaceGo {
+    void operator()(FT_Face face) const;
+  };
+  std::vector<std::unique_ptr<hb_face_t, LetHbFaceGo>> hbFaces_;
+  std::vector<std::unique_ptr<std::remove_pointer_t<FT_Face>, LetFtFaceGo>> ftFaces_;
   std::set<Mapping> mappings_;
   std::set<std::uint32_t> characters_;  // those seen so far
   int newCharacters_ = 0;               // since the pages last went
