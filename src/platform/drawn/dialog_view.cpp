@@ -198,6 +198,7 @@ void DialogView::Draw() {
     }
   }
   dirty_ = false;
+  text_.ReleaseFontPages();
 }
 
 }  // namespace wisplet::platform::drawn

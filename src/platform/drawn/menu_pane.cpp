@@ -16,6 +16,14 @@ namespace wisplet::platform::drawn {
 using namespace menu_style;
 
 MenuMetrics::MenuMetrics(const Text& text) {
+  {
+    // The captions' face alone first: a face's first use (its tables checked, the hinter
+    // measuring its reference glyphs) touches most of its file, and the font files' pages go
+    // after each text, so that this peak does not add to the Latin face's below.
+    Layout face(text, MenuFont());
+    face.SetText("設定", true);
+    face.Height();
+  }
   Layout probe(text, MenuFont());
   probe.SetText("設定Ag", true);
   border = text.Px(1);
@@ -297,6 +305,7 @@ void MenuPane::Draw() {
   }
   cairo_restore(cr);
   dirty_ = false;
+  text_.ReleaseFontPages();
 }
 
 }  // namespace wisplet::platform::drawn

@@ -1,6 +1,7 @@
 // Fonts and text layouts: pango on cairo, with fontconfig choosing the faces.
 #include "platform/drawn/text.h"
 
+#include "platform/drawn/font_pages.h"
 #include "platform/drawn/image.h"
 
 #include <pango/pangocairo.h>
@@ -48,7 +49,8 @@ FontSpec DialogFont(const platform::DialogFont& font) {
 Text::Text(double dpi)
     : dpi_(std::isfinite(dpi) && dpi >= 24 && dpi <= 960 ? dpi : 96),
       fontMap_(pango_cairo_font_map_new()),
-      context_(pango_font_map_create_context(fontMap_)) {
+      context_(pango_font_map_create_context(fontMap_)),
+      fontPages_(std::make_unique<FontPages>()) {
   pango_cairo_context_set_resolution(context_, dpi_);
   pango_context_set_language(context_, pango_language_from_string("ja"));
   // Grey antialiasing with slight hinting and whole-pixel metrics: crisp on any screen and on
@@ -62,9 +64,12 @@ Text::Text(double dpi)
 }
 
 Text::~Text() {
+  fontPages_.reset();
   g_object_unref(context_);
   g_object_unref(fontMap_);
 }
+
+void Text::ReleaseFontPages() const { fontPages_->Release(); }
 
 int Text::Px(double pixels96) const {
   if (pixels96 <= 0) return 0;
@@ -80,7 +85,8 @@ void Text::Prepare() {
   sample.Draw(*painter, 0, 0, 0);
 }
 
-Layout::Layout(const Text& text, const FontSpec& font) : layout_(pango_layout_new(text.Context())) {
+Layout::Layout(const Text& text, const FontSpec& font)
+    : text_(&text), layout_(pango_layout_new(text.Context())) {
   PangoFontDescription* description = pango_font_description_new();
   pango_font_description_set_family(description, font.families.c_str());
   pango_font_description_set_size(description,
@@ -92,12 +98,23 @@ Layout::Layout(const Text& text, const FontSpec& font) : layout_(pango_layout_ne
 }
 
 Layout::~Layout() {
-  if (layout_ != nullptr) g_object_unref(layout_);
+  if (layout_ == nullptr) return;
+  if (measured_) Done();
+  g_object_unref(layout_);
 }
 
-Layout::Layout(Layout&& other) noexcept : layout_(other.layout_) { other.layout_ = nullptr; }
+Layout::Layout(Layout&& other) noexcept
+    : text_(other.text_), layout_(other.layout_), measured_(other.measured_) {
+  other.layout_ = nullptr;
+}
+
+void Layout::Done() const {
+  measured_ = false;
+  text_->fontPages_->After(layout_);
+}
 
 void Layout::SetText(std::string_view utf8, bool singleLine) {
+  if (measured_) Done();
   gchar* valid = g_utf8_make_valid(utf8.data(), static_cast<gssize>(utf8.size()));
   pango_layout_set_text(layout_, valid, -1);
   g_free(valid);
@@ -111,18 +128,23 @@ void Layout::SetWidth(int pixels) {
 }
 
 int Layout::Width() const {
+  measured_ = true;
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout_, &w, &h);
   return w;
 }
 
 int Layout::Height() const {
+  measured_ = true;
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout_, &w, &h);
   return h;
 }
 
-int Layout::Baseline() const { return PANGO_PIXELS(pango_layout_get_baseline(layout_)); }
+int Layout::Baseline() const {
+  measured_ = true;
+  return PANGO_PIXELS(pango_layout_get_baseline(layout_));
+}
 
 void Layout::Draw(cairo_t* cr, double x, double y, std::uint32_t rgb) const {
   cairo_save(cr);
@@ -131,6 +153,7 @@ void Layout::Draw(cairo_t* cr, double x, double y, std::uint32_t rgb) const {
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout_);
   cairo_restore(cr);
+  Done();
 }
 
 }  // namespace wisplet::platform::drawn

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ FontSpec MenuFont();
 // ones first, so that the dialog's lines fit their labels as on Windows).
 FontSpec DialogFont(const platform::DialogFont& font);
 
+class FontPages;
 class Layout;
 
 // The text of every picture drawn at one DPI. A backend keeps one for as long as the DPI
@@ -48,11 +50,17 @@ class Text {
   // finds both ready; a backend may call it when it is idle before any menu.
   void Prepare();
   PangoContext* Context() const { return context_; }
+  // Lets go of the font files' pages that the texts since the last time touched; called once
+  // a picture is drawn, so that what the next one needs does not add to them.
+  void ReleaseFontPages() const;
 
  private:
+  friend class Layout;
+
   double dpi_;
   PangoFontMap* fontMap_;
   PangoContext* context_;
+  std::unique_ptr<FontPages> fontPages_;
 };
 
 // One paragraph of text in one font.
@@ -78,7 +86,12 @@ class Layout {
   void Draw(cairo_t* cr, double x, double y, std::uint32_t rgb) const;
 
  private:
+  // Once the text has been measured or drawn, the font files' pages it touched may go.
+  void Done() const;
+
+  const Text* text_;
   PangoLayout* layout_;
+  mutable bool measured_ = false;  // since the text was set or last drawn
 };
 
 }  // namespace wisplet::platform::drawn

@@ -1,0 +1,144 @@
+// Letting the font files' mapped pages go after the texts (see font_pages.h).
+#include "platform/drawn/font_pages.h"
+
+#include <cairo-ft.h>
+#include <fcntl.h>
+#include <hb.h>
+#include <pango/pangocairo.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace wisplet::platform::drawn {
+namespace {
+
+// The whole of /proc/self/maps, or "" where it cannot be read.
+std::string ReadMaps() {
+  std::string text;
+  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[16384];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+unsigned long PageSize() {
+  static const unsigned long size = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+}  // namespace
+
+bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end) {
+  while (!maps.empty()) {
+    const std::size_t eol = maps.find('\n');
+    const std::string_view line = maps.substr(0, eol);
+    maps = eol == std::string_view::npos ? std::string_view() : maps.substr(eol + 1);
+    // start-end perms offset dev inode [path]
+    std::string_view fields[6];
+    std::size_t at = 0, count = 0;
+    while (count < 6) {
+      while (at < line.size() && line[at] == ' ') ++at;
+      if (at >= line.size()) break;
+      const std::size_t stop = count == 5 ? line.size() : std::min(line.find(' ', at), line.size());
+      fields[count++] = line.substr(at, stop - at);
+      at = stop;
+    }
+    if (count < 6 || fields[1] != "r--p" || fields[4] == "0" || fields[5].front() != '/') continue;
+    const std::string range(fields[0]);
+    char* rest = nullptr;
+    const unsigned long from = std::strtoul(range.c_str(), &rest, 16);
+    if (rest == range.c_str() || *rest != '-') continue;
+    const char* second = rest + 1;
+    const unsigned long to = std::strtoul(second, &rest, 16);
+    if (rest == second || *rest != '\0') continue;
+    if (from <= start && end <= to && start < end) return true;
+  }
+  return false;
+}
+
+void FontPages::LetHbFaceGo::operator()(hb_face_t* face) const { hb_face_destroy(face); }
+
+void FontPages::LetFtFaceGo::operator()(FT_Face face) const { FT_Done_Face(face); }
+
+void FontPages::Hold(PangoFont* font) {
+  std::vector<Mapping> candidates;
+  const auto candidate = [&candidates](const void* data, std::size_t length) {
+    const auto start = reinterpret_cast<unsigned long>(data);
+    if (data == nullptr || length == 0 || start % PageSize() != 0) return;
+    const unsigned long end = (start + length + PageSize() - 1) / PageSize() * PageSize();
+    candidates.push_back({start, end});
+  };
+  if (hb_font_t* hbFont = pango_font_get_hb_font(font); hbFont != nullptr) {
+    hb_face_t* face = hb_font_get_face(hbFont);
+    bool held = false;
+    for (const auto& h : hbFaces_) held = held || h.get() == face;
+    if (!held && face != nullptr) {
+      hbFaces_.emplace_back(hb_face_reference(face));
+      hb_blob_t* blob = hb_face_reference_blob(face);
+      unsigned int length = 0;
+      const char* data = hb_blob_get_data(blob, &length);
+      candidate(data, length);
+      hb_blob_destroy(blob);
+    }
+  }
+  if (PANGO_IS_CAIRO_FONT(font)) {
+    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (scaled != nullptr && cairo_scaled_font_get_type(scaled) == CAIRO_FONT_TYPE_FT) {
+      if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled); face != nullptr) {
+        bool held = false;
+        for (const auto& f : ftFaces_) held = held || f.get() == face;
+        if (!held && FT_Reference_Face(face) == 0) {
+          ftFaces_.emplace_back(face);
+          if (face->stream != nullptr) candidate(face->stream->base, face->stream->size);
+        }
+        cairo_ft_scaled_font_unlock_face(scaled);
+      }
+    }
+  }
+  if (candidates.empty()) return;
+  // Held, these stay mapped; a face read into memory, or mended in it, is no file's mapping.
+  const std::string maps = ReadMaps();
+  for (const Mapping& m : candidates) {
+    if (!IsReadOnlyFileMapping(maps, m.start, m.end)) continue;
+    mappings_.insert(m);
+    newFace_ = true;
+  }
+}
+
+void FontPages::After(PangoLayout* layout) {
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+    if (run != nullptr && run->item->analysis.font != nullptr &&
+        fonts_.insert(run->item->analysis.font).second)
+      Hold(run->item->analysis.font);
+  } while (pango_layout_iter_next_run(it));
+  pango_layout_iter_free(it);
+
+  for (const char* p = pango_layout_get_text(layout); *p != '\0'; p = g_utf8_next_char(p))
+    if (characters_.insert(g_utf8_get_char(p)).second) ++newCharacters_;
+  ++texts_;
+  // A few new glyphs keep a few 64 KB windows; many texts of old ones, the tables' pages that
+  // their lookups touch. Either way a bounded amount until the next time.
+  constexpr int kNewCharacters = 8, kTexts = 64;
+  if (newFace_ || newCharacters_ >= kNewCharacters || texts_ >= kTexts) Release();
+}
+
+void FontPages::Release() {
+  newFace_ = false;
+  newCharacters_ = 0;
+  texts_ = 0;
+  for (const Mapping& m : mappings_)
+    madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED);
+}
+
+}  // namespace wisplet::platform::drawn
