@@ -62,8 +62,12 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "$root/build/sanitize-x11/tests/x11/wisplet_x11_tests"
 UBSAN_OPTIONS=print_stacktrace=1 \
   "$root/build/sanitize-x11/tests/wayland_backend/wisplet_wayland_backend_unit_tests"
+# The cases that mostly wait on the clock (a full-screen hold, the floor under panels, a walk,
+# the compositor's end) run only in the plain build above: they reach no backend code that the
+# others leave out, and the compositor sessions keep within their time on a machine of 2 cores.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$root/build/sanitize-x11/tests/wayland_backend/wisplet_wayland_backend_tests"
+  "$root/build/sanitize-x11/tests/wayland_backend/wisplet_wayland_backend_tests" \
+  --gtest_filter='-*TheCharactersHoldStillUnderAFullScreenWindow*:*WaylandFloorTest*:*TheCharacterWalks*:*EndsWithoutAWordWhenTheCompositorGoes*'
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   step "Fuzzing smoke runs"

@@ -178,8 +178,17 @@ TEST_P(WaylandFloorTest, TheCharacterBouncesAboveThePanels) {
   ASSERT_TRUE(StartProgram()) << Log();
   if (!c.panelsFirst) panels();
   const int floor = kOutputHeight - c.topPanel - c.bottomPanel - c.plasmaPanel;
-  // Jumping at 50 to 149 twips a tick, it stays on the screen for the first second.
+  // Jumping at 50 to 149 twips a tick, it stays on the screen for the first second. Its first
+  // step puts it on the floor; on a loaded machine that step may come late, so the samples
+  // begin once it has been seen there (or after 5 s, when they show where it is).
   std::this_thread::sleep_for(std::chrono::milliseconds(c.followMs));
+  const auto onFloor = [&] {
+    const std::optional<Screen> s = session_->Screenshot();
+    const std::optional<Box> box = s ? CharactersBox(*s) : std::nullopt;
+    return box && box->bottom <= floor;
+  };
+  for (const auto end = std::chrono::steady_clock::now() + 5s; !onFloor() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(50ms);
   int seen = 0;
   for (int i = 0; i < 10; ++i) {
     const std::optional<Screen> s = session_->Screenshot();
