@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "e2e_program.h"
+#include "screen_box.h"
 #include "session.h"
 #include "test_process.h"
 
@@ -25,27 +26,11 @@ constexpr std::uint32_t kLeftColour = 0xC83232, kRightColour = 0x3232C8;
 constexpr std::uint32_t kPanelColour = 0x404040;
 constexpr int kSide = 32;
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  bool operator==(const Box&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
-}
-
 // The box around the characters' pixels, outside the badge's corner.
 std::optional<Box> CharactersBox(const Screen& s) {
-  std::optional<Box> box;
-  for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x) {
-      const std::uint32_t c = s.At(x, y);
-      if ((c != kLeftColour && c != kRightColour) || (x < 20 && y < 20)) continue;
-      if (!box) box = Box{x, y, x + 1, y + 1};
-      box->left = std::min(box->left, x), box->top = std::min(box->top, y);
-      box->right = std::max(box->right, x + 1), box->bottom = std::max(box->bottom, y + 1);
-    }
-  return box;
+  return BoxOf(s, [](int x, int y, std::uint32_t c) {
+    return (c == kLeftColour || c == kRightColour) && BesideTheBadge(x, y);
+  });
 }
 
 // The characters shown whole, by their top-left corners: a left half's block with a right

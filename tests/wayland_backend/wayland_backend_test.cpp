@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "e2e_program.h"
+#include "screen_box.h"
 #include "session.h"
 #include "test_process.h"
 
@@ -39,26 +40,9 @@ constexpr std::uint32_t kOtherColour = 0x32B450;
 // The box of the character's pixels within the frame: left, top, right, bottom (exclusive).
 constexpr int kShapeLeft = 2, kShapeTop = 8, kShapeRight = 30, kShapeBottom = 24;
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  bool operator==(const Box&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
-}
-
 // The box around the pixels of the character's colour, outside the badge's corner.
 std::optional<Box> CharacterBox(const Screen& s) {
-  std::optional<Box> box;
-  for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x) {
-      if (s.At(x, y) != kCharacterColour || (x < 20 && y < 20)) continue;
-      if (!box) box = Box{x, y, x + 1, y + 1};
-      box->left = std::min(box->left, x), box->top = std::min(box->top, y);
-      box->right = std::max(box->right, x + 1), box->bottom = std::max(box->bottom, y + 1);
-    }
-  return box;
+  return BoxOf(s, [](int x, int y, std::uint32_t c) { return c == kCharacterColour && BesideTheBadge(x, y); });
 }
 
 std::string ReadAll(const fs::path& path) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "e2e_program.h"
+#include "screen_box.h"
 #include "session.h"
 #include "test_process.h"
 
@@ -29,35 +30,17 @@ std::uint32_t FrameColour(int x, int y) {
   return kCoreColour;
 }
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
-}
-
-// The box around the pixels that match, outside the badge's corner; none where none does.
+// The box around the pixels that match, from this row and column on (past the badge).
 template <typename Match>
-std::optional<Box> BoxOf(const Screen& s, Match&& match, int from = 0) {
-  std::optional<Box> box;
-  for (int y = from; y < s.height; ++y)
-    for (int x = from; x < s.width; ++x) {
-      if (!match(s.At(x, y))) continue;
-      if (!box) box = Box{x, y, x + 1, y + 1};
-      box->left = std::min(box->left, x), box->top = std::min(box->top, y);
-      box->right = std::max(box->right, x + 1), box->bottom = std::max(box->bottom, y + 1);
-    }
-  return box;
+std::optional<Box> BoxFrom(const Screen& s, Match&& match, int from = 0) {
+  return BoxOf(s, [&](int x, int y, std::uint32_t c) { return x >= from && y >= from && match(c); });
 }
 
 // The character's core: its two colours, and on a scaling compositor their blends too (what is
 // neither the desktop, the key colour nor the badge's corner).
 std::optional<Box> CoreBox(const Screen& s, std::uint32_t desktop) {
   constexpr int kPastTheBadge = 80;
-  return BoxOf(s, [desktop](std::uint32_t c) { return c != desktop && c != kKey; }, kPastTheBadge);
+  return BoxFrom(s, [desktop](std::uint32_t c) { return c != desktop && c != kKey; }, kPastTheBadge);
 }
 
 // How many of the core's pixels on the screen differ from the frame pixel they show, each
@@ -217,7 +200,7 @@ class WaylandScaleChangeTest : public ScaledOutputTest,
     std::optional<Screen> shot;
     for (int i = 0; i < 100 && !shot; ++i) {
       std::optional<Screen> s = session.Screenshot();
-      if (s && BoxOf(*s, [](std::uint32_t c) { return c == kMenuBorder; })) shot = std::move(s);
+      if (s && BoxFrom(*s, [](std::uint32_t c) { return c == kMenuBorder; })) shot = std::move(s);
       else std::this_thread::sleep_for(20ms);
     }
     session.Pointer({"move", At(500, 1), At(350, 1), "down", "up", "wait", "300"});
@@ -238,7 +221,7 @@ TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtIt
   const Box small = *CoreBox(*before, session.DesktopColour());
   const std::optional<Screen> menu96 = MenuShot(session, 1);
   ASSERT_TRUE(menu96) << Log();
-  const Box pane96 = *BoxOf(*menu96, [](std::uint32_t c) { return c == kMenuBorder; });
+  const Box pane96 = *BoxFrom(*menu96, [](std::uint32_t c) { return c == kMenuBorder; });
 
   ASSERT_TRUE(session.SetScale(2));
   const std::optional<Screen> after = Await(session, atSide(2 * kCore));
@@ -253,7 +236,7 @@ TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtIt
   // line heights, rounded at each DPI, make its rows a pixel shorter or longer than twice.
   const std::optional<Screen> menu192 = MenuShot(session, 2);
   ASSERT_TRUE(menu192) << Log();
-  const Box pane = *BoxOf(*menu192, [](std::uint32_t c) { return c == kMenuBorder; });
+  const Box pane = *BoxFrom(*menu192, [](std::uint32_t c) { return c == kMenuBorder; });
   EXPECT_NEAR(pane.Width(), 2 * pane96.Width(), pane96.Width() / 10) << pane96 << " " << pane;
   EXPECT_NEAR(pane.Height(), 2 * pane96.Height(), pane96.Height() / 10) << pane96 << " " << pane;
   EXPECT_EQ(pane.left, 2 * pane96.left);
@@ -285,7 +268,7 @@ TEST_P(WaylandScaleChangeTest, TheMessageBoxIsDrawnAtTheOutputsScale) {
     std::optional<Box>& box = boxes[scale - 1];
     for (int i = 0; i < 200; ++i) {
       if (const std::optional<Screen> s = session->Screenshot()) {
-        box = BoxOf(*s, [desktop](std::uint32_t c) { return c != desktop; }, 80);
+        box = BoxFrom(*s, [desktop](std::uint32_t c) { return c != desktop; }, 80);
         if (box && DarkPixels(*s, *box) > 0) {
           dark[scale - 1] = DarkPixels(*s, *box);
           mixed = MixedBlocks(*s, *box);
