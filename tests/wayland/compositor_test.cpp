@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "compositor_session.h"
@@ -337,7 +338,11 @@ INSTANTIATE_TEST_SUITE_P(Compositors, CompositorTest, ::testing::ValuesIn(kCases
 TEST(GnomeShellTest, ClickBesideACharacterReachesTheWaylandWindowBelow) {
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE("session " + std::to_string(i));
-    Session session(Compositor::Gnome);
+    // A GNOME session whose own start failed (its test pointer now and then never answers on
+    // a loaded machine) says nothing of the program: it gets one more start.
+    std::optional<Session> started(std::in_place, Compositor::Gnome);
+    if (!started->Ok()) started.emplace(Compositor::Gnome);
+    Session& session = *started;
     ASSERT_TRUE(session.Ok()) << session.Failure();
     ASSERT_TRUE(session.StartWaylandWindow(kWindowColour));
     Program program(session, "静止");
