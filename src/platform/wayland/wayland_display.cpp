@@ -155,12 +155,13 @@ CharacterSurfaces ChooseCharacterSurfaces(const std::map<std::string, std::uint3
     const auto it = offered.find(interface);
     return it == offered.end() ? 0u : it->second;
   };
-  // wlroots compositors, known by wlroots' own screen-copy protocol, answer every change of a
-  // layer surface's margins with a configure of each layer surface on its output (sway 1.7:
-  // five walking characters, some 700 configures a second, each batch a wake-up of the
-  // program). A subsurface's new position is no layer-surface state: it moves without one.
-  // KWin configures only the layer surface that changed, so its characters stay layer
-  // surfaces, each placed by the compositor as a window of its own.
+  // wlroots compositors, known by wlroots' own screen-copy protocol, arrange the layer
+  // surfaces of an output anew after a change of any one's state: sway 1.7 answers every
+  // change of a layer surface's margins with a configure of each one on the output (five
+  // walking characters: some 700 configures a second, each batch a wake-up of the program). A
+  // subsurface's new position is no layer-surface state: it moves without one.
+  // KWin 5.27 sends the moved characters no configure (only the never-shown work-area probe,
+  // some 20 a second), so there they stay layer surfaces of their own.
   const bool wlroots = version("zwlr_screencopy_manager_v1") > 0;
   if (wlroots && version("wl_subcompositor") > 0) return CharacterSurfaces::Subsurfaces;
   // wlroots before its scene graph (sway 1.7 and 1.8: wl_compositor below version 6) puts a
