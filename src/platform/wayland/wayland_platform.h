@@ -213,7 +213,8 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // Brings a pressed character in front of the others, as far as the layer shell lets a
   // client: it leaves the order within a layer to the compositor, which stacks a newly made
   // surface above the others of its layer (KWin) or below them (sway 1.7). So the pressed one
-  // is made afresh, or else every other one, from the front backwards.
+  // is made afresh, or else every other one, from the front backwards. A subsurface is placed
+  // right above the front one.
   void BringToFront(WindowId id);
   // A character's surface made afresh takes its new place in stack_.
   void Restack(WindowId id);
