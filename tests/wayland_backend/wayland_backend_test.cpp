@@ -410,7 +410,7 @@ TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   })) << ReadAll(coverLog);
   ASSERT_TRUE(StartProgram(session)) << "not shown over the full-screen window " << Log();
   const std::optional<Box> shownOver = CharacterBox(*session.Screenshot());
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(500ms);
   const std::optional<Box> walkedOver = CharacterBox(*session.Screenshot());
   ASSERT_TRUE(shownOver && walkedOver);
   EXPECT_NE(*shownOver, *walkedOver) << "the character did not walk over the full-screen window";
