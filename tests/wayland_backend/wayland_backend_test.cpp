@@ -297,12 +297,14 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
   struct DragCase {
     const char* what;
     int dx, dy, steps;
+    int nudge;  // then as many steps of a pixel right, once the character has caught up
   };
   const DragCase drags[] = {
       // Past where the pointer leaves the character's first place.
-      {"in steps, 150 right and 80 up", 150, -80, 10},
-      // The pointer leaves the character's surface at once, long before the character follows.
-      {"in one jump, 400 left and 300 down", -400, 300, 1},
+      {"in steps, 150 right and 80 up", 150, -80, 10, 0},
+      // The pointer leaves the character's surface at once, long before the character follows,
+      // and comes back over it as it does.
+      {"in one jump, 400 left and 300 down, and two pixels right", -400, 300, 1, 2},
   };
   int left = kOutputWidth / 2, top = kOutputHeight / 2;
   for (const DragCase& d : drags) {
@@ -313,9 +315,12 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
     for (int step = 1; step <= d.steps; ++step)
       drag.insert(drag.end(), {"wait", "30", "move", std::to_string(left + 16 + d.dx * step / d.steps),
                                std::to_string(top + 16 + d.dy * step / d.steps)});
+    for (int step = 1; step <= d.nudge; ++step)
+      drag.insert(drag.end(), {"wait", "100", "move", std::to_string(left + 16 + d.dx + step),
+                               std::to_string(top + 16 + d.dy)});
     drag.insert(drag.end(), {"wait", "100", "up"});
     ASSERT_TRUE(session.Pointer(drag));
-    left += d.dx, top += d.dy;
+    left += d.dx + d.nudge, top += d.dy;
     std::this_thread::sleep_for(200ms);
     const std::optional<Screen> s = session.Screenshot();
     ASSERT_TRUE(s);

@@ -264,6 +264,11 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void CommitCharacterLayer();
   // The pointer's place on the characters' layer made local to the dragged character.
   void FromCharacterLayer();
+  // The pointer left the catching layer or a subsurface; whether an enter followed is known
+  // once the events read with it are handled.
+  bool pointerLeftCatch_ = false;
+  // The pointer went elsewhere while the button was held: a drag ends, and the catch with it.
+  void PointerTakenAway();
   void CheckLayerCovered();
   // The compositor's region for a shape's input: made at its first showing and kept, so that
   // an animation step sends one request rather than one for each of its rectangles (a region

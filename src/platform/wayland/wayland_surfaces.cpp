@@ -443,13 +443,24 @@ void WaylandPlatform::PointerEnter(wl_surface* surface, double x, double y) {
 
 void WaylandPlatform::PointerLeave(wl_surface* surface) {
   if (pointerSurface_ == surface) pointerSurface_ = nullptr;
-  // While the characters' layer catches the pointer, it goes from the pressed subsurface to
-  // that layer and back: only leaving the layer counts.
-  if (characters_.catching && surface != characters_.surface) return;
+  // While the characters' layer catches the pointer, it goes between that layer and the
+  // pressed subsurface, a leave and an enter sent together: a leave counts once the events
+  // that came with it are handled and none was an enter (DeliverPresses).
+  if (characters_.catching) {
+    pointerLeftCatch_ = true;
+    return;
+  }
+  PointerTakenAway();
+}
+
+void WaylandPlatform::PointerTakenAway() {
   // While the button is held the compositor keeps the pointer on the pressed surface; a leave
   // then means the pointer was taken away, and the drag ends where it is.
   if (drag_) drag_->done = true;
   leftHeld_ = false;
+  // Taken away before a drag began, the release may never come here: the characters' layer
+  // lets the pointer go now (a drag's end does so itself).
+  if (!drag_) CatchPointer(false);
 }
 
 void WaylandPlatform::FollowDrag() {
@@ -517,6 +528,10 @@ void WaylandPlatform::PointerButton(std::uint32_t button, bool pressed) {
 }
 
 void WaylandPlatform::DeliverPresses() {
+  if (pointerLeftCatch_) {
+    pointerLeftCatch_ = false;
+    if (pointerSurface_ == nullptr) PointerTakenAway();
+  }
   while (!presses_.empty()) {
     const Press p = presses_.front();
     presses_.pop_front();
