@@ -310,6 +310,10 @@ TEST_P(WaylandRaiseTest, APressedCharacterComesInFrontOfTheOthers) {
   ASSERT_TRUE(last);
   EXPECT_EQ(last->At(kAX + 1, kAY + 1), kLeftColour);
   EXPECT_EQ(last->At(kBX + kSide - 2, kAY + kSide - 2), kRightColour);
+  // And back: a click on B's uncovered right half brings B in front of the one raised last.
+  ASSERT_TRUE(session_->Pointer({"move", std::to_string(kBX + kSide - 4), std::to_string(overlapY), "down", "up"}));
+  EXPECT_TRUE(WaitFor([&](const Screen& s) { return (last = s)->At(overlapX, overlapY) == kLeftColour; }))
+      << "B, clicked after A, is not in front" << Log();
   EXPECT_EQ(Log(), "");
 }
 

@@ -293,21 +293,49 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
   Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
-  const int left = kOutputWidth / 2, top = kOutputHeight / 2;
-  // Pressed on its core, dragged in steps 150 right and 80 up, past where the pointer leaves
-  // the character's first place.
-  std::vector<std::string> drag = {"move", std::to_string(left + 16), std::to_string(top + 16), "down"};
-  for (int step = 1; step <= 10; ++step)
-    drag.insert(drag.end(), {"wait", "30", "move", std::to_string(left + 16 + 15 * step),
-                             std::to_string(top + 16 - 8 * step)});
-  drag.insert(drag.end(), {"wait", "100", "up"});
-  ASSERT_TRUE(session.Pointer(drag));
-  std::this_thread::sleep_for(200ms);
-  const std::optional<Screen> s = session.Screenshot();
-  ASSERT_TRUE(s);
-  EXPECT_EQ(CharacterBox(*s), (Box{left + 150 + kShapeLeft, top - 80 + kShapeTop,
-                                   left + 150 + kShapeRight, top - 80 + kShapeBottom}))
-      << Log();
+  // Each drag pressed on the character's core, one after the other from where the last left it.
+  struct DragCase {
+    const char* what;
+    int dx, dy, steps;
+    int nudge;  // then as many steps of a pixel right, once the character has caught up
+  };
+  const DragCase drags[] = {
+      // Past where the pointer leaves the character's first place.
+      {"in steps, 150 right and 80 up", 150, -80, 10, 0},
+      // The pointer leaves the character's surface at once, long before the character follows,
+      // and comes back over it as it does.
+      {"in one jump, 400 left and 300 down, and two pixels right", -400, 300, 1, 2},
+  };
+  int left = kOutputWidth / 2, top = kOutputHeight / 2;
+  for (const DragCase& d : drags) {
+    // Onto the core from beside it: KWin tells a press where the pointer is on the surface as
+    // of the pointer's last motion, though the surface moved since.
+    std::vector<std::string> drag = {"move", std::to_string(left + 12), std::to_string(top + 16), "wait", "30",
+                                     "move", std::to_string(left + 16), std::to_string(top + 16), "down"};
+    for (int step = 1; step <= d.steps; ++step)
+      drag.insert(drag.end(), {"wait", "30", "move", std::to_string(left + 16 + d.dx * step / d.steps),
+                               std::to_string(top + 16 + d.dy * step / d.steps)});
+    for (int step = 1; step <= d.nudge; ++step)
+      drag.insert(drag.end(), {"wait", "100", "move", std::to_string(left + 16 + d.dx + step),
+                               std::to_string(top + 16 + d.dy)});
+    drag.insert(drag.end(), {"wait", "100", "up"});
+    ASSERT_TRUE(session.Pointer(drag));
+    left += d.dx + d.nudge, top += d.dy;
+    std::this_thread::sleep_for(200ms);
+    const std::optional<Screen> s = session.Screenshot();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(CharacterBox(*s), (Box{left + kShapeLeft, top + kShapeTop, left + kShapeRight, top + kShapeBottom}))
+        << d.what << Log();
+  }
+}
+
+// Takes screenshots until one shows what is looked for; whether one did, in two seconds or so.
+bool ScreenShows(const Session& session, const std::function<bool(const Screen&)>& looked) {
+  for (int i = 0; i < 100; ++i) {
+    if (const std::optional<Screen> s = session.Screenshot(); s && looked(*s)) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
 }
 
 // Manhattan distance between two places of the character.
@@ -316,7 +344,7 @@ int Distance(const Box& a, const Box& b) { return std::abs(a.left - b.left) + st
 // A full-screen window covers the characters (their layer is below it), and they hold still
 // while it does: the compositor stops answering their frame callbacks, and the program's
 // timers hold. Once the window leaves full screen they show again where they stood and walk
-// on.
+// on. With FullScreen=Show they stay in front of it.
 TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   Session& session = *session_;
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
@@ -375,6 +403,24 @@ TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   EXPECT_NE(*later, *back) << "the character did not walk on";
   testsupport::Stop(window);
   fs::remove(clicks);
+
+  // With FullScreen=Show the characters stay in front of a full-screen window, and walk on.
+  NewFolder();
+  MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "直線"}});
+  folder_->WriteSettings("WISPLET.ini", {{"Setting", "FullScreen", "Show"}});
+  const fs::path coverLog = folder_->Path().string() + ".fullscreen";
+  const pid_t cover = session.Start({WISPLET_TEST_WINDOW, "204020", "fullscreen"}, coverLog.string());
+  ASSERT_TRUE(ScreenShows(session, [](const Screen& shot) {
+    return std::count(shot.rgb.begin(), shot.rgb.end(), kWindowColour) > kOutputWidth * kOutputHeight * 9 / 10;
+  })) << ReadAll(coverLog);
+  ASSERT_TRUE(StartProgram(session)) << "not shown over the full-screen window " << Log();
+  const std::optional<Box> shownOver = CharacterBox(*session.Screenshot());
+  std::this_thread::sleep_for(500ms);
+  const std::optional<Box> walkedOver = CharacterBox(*session.Screenshot());
+  ASSERT_TRUE(shownOver && walkedOver);
+  EXPECT_NE(*shownOver, *walkedOver) << "the character did not walk over the full-screen window";
+  testsupport::Stop(cover);
+  fs::remove(coverLog);
 }
 
 // The badge's menu: a popup at the pointer, which a click outside closes choosing nothing, the
@@ -432,15 +478,6 @@ int MenuRightEdge(const Screen& s, int y) {
   for (int x = s.width - 1; x >= 0; --x)
     if (s.At(x, y) == kMenuBorder) return x;
   return -1;
-}
-
-// Takes screenshots until one shows what is looked for; whether one did, in two seconds or so.
-bool ScreenShows(const Session& session, const std::function<bool(const Screen&)>& looked) {
-  for (int i = 0; i < 100; ++i) {
-    if (const std::optional<Screen> s = session.Screenshot(); s && looked(*s)) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
 }
 
 // Opens the badge's menu at (7, 7) and chooses the entry at path with the pointer: a row's
@@ -746,6 +783,8 @@ TEST_P(WaylandInputTest, TheDesktopChoosesTheBackendAndDiagnoseSaysWhy) {
         "primary: " + output + " 1280x800+0+0 (" +
             (kwin ? "first in KDE's output order" : "at the desktop's top-left corner") + ")\n",
         "work area: 1280x800+0+0\n", "scale: 1 (" + scale + ")\n",
+        kwin ? "characters: layer surfaces placed by their margins\n"
+             : "characters: subsurfaces of one layer surface (a wlroots compositor)\n",
         std::string("global: zwlr_layer_shell_v1 v") + (kwin ? "3" : "4") + "\n",
         "global: wl_shm v1\n"}},
       {{"--diagnose", "--backend", "wayland"},

@@ -19,8 +19,10 @@ const wl_callback_listener kFrameListener = {FrameAnswered};
 }  // namespace
 
 void WaylandPlatform::AskFrame(WindowId id, Window& w) {
+  // A subsurface's frame callbacks would each wake the program on their own: the characters'
+  // layer asks one for them all.
   if (w.kind != WindowKind::Character || w.frame != nullptr || !w.wantFrame ||
-      settings_.showOverFullScreen)
+      settings_.showOverFullScreen || w.subsurface != nullptr)
     return;
   w.wantFrame = false;
   w.frame = wl_surface_frame(w.surface);
@@ -45,6 +47,10 @@ void WaylandPlatform::FrameDone(WindowId window) {
 
 void WaylandPlatform::CheckCovered() {
   if (aside_ || drag_) return;
+  if (Subsurfaces()) {
+    CheckLayerCovered();
+    return;
+  }
   const std::int64_t now = linux_desktop::TimerTable::NowNs();
   // Only characters wholly on the primary count: the compositor shows nothing of one that
   // walked off it either, and holding it there would keep it there.

@@ -63,6 +63,9 @@ void Diagnose(const Display& display, const DesktopSettings& settings) {
   const bool fractional = display.OffersFractionalScale();
   Fact("scale", std::to_string(ChooseOutputScale(settings, fractional, primary)) + " (" +
                     WhyScale(settings, fractional, primary) + ")");
+  Fact("characters", display.Characters() == CharacterSurfaces::Subsurfaces
+                         ? "subsurfaces of one layer surface (a wlroots compositor)"
+                         : "layer surfaces placed by their margins");
   for (const Display::UsedGlobal& g : display.UsedGlobals())
     Fact("global", g.interface + " v" + std::to_string(g.version) +
                        (g.offered != g.version ? " (offered v" + std::to_string(g.offered) + ")"

@@ -150,6 +150,26 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 
 }  // namespace
 
+CharacterSurfaces ChooseCharacterSurfaces(const std::map<std::string, std::uint32_t>& offered) {
+  const auto version = [&offered](const char* interface) {
+    const auto it = offered.find(interface);
+    return it == offered.end() ? 0u : it->second;
+  };
+  // wlroots compositors, known by wlroots' own screen-copy protocol, arrange the layer
+  // surfaces of an output anew after a change of any one's state: sway 1.7 answers every
+  // change of a layer surface's margins with a configure of each one on the output (five
+  // walking characters: some 700 configures a second, each batch a wake-up of the program). A
+  // subsurface's new position is no layer-surface state: it moves without one.
+  // KWin 5.27 sends the moved characters no configure (only the never-shown work-area probe,
+  // some 20 a second), so there they stay layer surfaces of their own.
+  const bool wlroots = version("zwlr_screencopy_manager_v1") > 0;
+  if (wlroots && version("wl_subcompositor") > 0) return CharacterSurfaces::Subsurfaces;
+  // wlroots before its scene graph (sway 1.7 and 1.8: wl_compositor below version 6) puts a
+  // new layer surface first in its layer's list, which it draws first.
+  if (wlroots && version("wl_compositor") < 6) return CharacterSurfaces::LayersNewBelow;
+  return CharacterSurfaces::LayersNewAbove;
+}
+
 ScreenRect Output::Place() const {
   if (xdgOutput == nullptr && modeWidth > 0) return {0, 0, modeWidth / scale, modeHeight / scale};
   return logical;
@@ -167,6 +187,7 @@ Display::Display() {
     return;
   }
   outputsChanged_ = false;
+  characters_ = ChooseCharacterSurfaces(offered_);
 }
 
 Display::~Display() {
@@ -185,6 +206,7 @@ Display::~Display() {
   if (xdgOutputManager_ != nullptr) zxdg_output_manager_v1_destroy(xdgOutputManager_);
   if (layerShell_ != nullptr) zwlr_layer_shell_v1_destroy(layerShell_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
+  if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   wl_registry_destroy(registry_);
   wl_display_flush(display_);
@@ -200,6 +222,8 @@ void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* i
     compositorVersion_ = std::min(version, 4u);
     compositorOffered_ = version;
     compositor_ = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+  } else if (is(wl_subcompositor_interface) && subcompositor_ == nullptr) {
+    subcompositor_ = Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
   } else if (is(wl_shm_interface) && shm_ == nullptr) {
     shm_ = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
   } else if (is(wl_seat_interface) && seat_ == nullptr) {
@@ -309,7 +333,7 @@ DesktopReport Display::Report() const {
 }
 
 std::vector<Display::UsedGlobal> Display::UsedGlobals() const {
-  std::vector<void*> bound = {compositor_, shm_, seat_, layerShell_, wmBase_, xdgOutputManager_,
+  std::vector<void*> bound = {compositor_, subcompositor_, shm_, seat_, layerShell_, wmBase_, xdgOutputManager_,
                               outputOrder_, relativeManager_};
   if (!outputs_.empty()) bound.push_back(outputs_.front()->output);
   std::vector<UsedGlobal> used;

@@ -45,6 +45,18 @@ class PointerListener {
 
 class Display;
 
+// How the characters are made and moved, and what a new surface's place in the stack is.
+enum class CharacterSurfaces {
+  // Each a layer surface placed by its margins; a new one goes above the others of its layer
+  // (KWin), or below them (wlroots before its scene graph).
+  LayersNewAbove,
+  LayersNewBelow,
+  // Each a subsurface of one layer surface over the whole primary, placed by its position.
+  Subsurfaces,
+};
+// The choice for a compositor by the globals it offers (each interface's version).
+CharacterSurfaces ChooseCharacterSurfaces(const std::map<std::string, std::uint32_t>& offered);
+
 struct Output {
   Display* owner = nullptr;
   std::uint32_t name = 0;  // the registry's
@@ -73,6 +85,8 @@ class Display {
   wl_display* Raw() const { return display_; }
   wl_compositor* Compositor() const { return compositor_; }
   wl_shm* Shm() const { return shm_; }
+  // Null where the compositor offers none (the characters are layer surfaces then).
+  wl_subcompositor* Subcompositor() const { return subcompositor_; }
   wl_seat* Seat() const { return seat_; }
   zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
   // xdg-shell, for the menu's popups; null where the compositor offers none.
@@ -82,10 +96,10 @@ class Display {
   void SetLastButtonSerial(std::uint32_t serial) { lastButtonSerial_ = serial; }
   std::uint32_t LayerShellVersion() const { return layerShellVersion_; }
   std::uint32_t CompositorVersion() const { return compositorVersion_; }
-  // Whether a newly made layer surface goes below the others of its layer rather than above:
-  // wlroots compositors before its scene graph (sway 1.7 and 1.8: wl_compositor below
-  // version 6) put it first in the layer's list, which they draw first.
-  bool NewLayerSurfacesBelow() const { return wlroots_ && compositorOffered_ < 6; }
+  // The characters' surfaces on this compositor, chosen once its globals are known.
+  CharacterSurfaces Characters() const { return characters_; }
+  // Whether a newly made layer surface goes below the others of its layer rather than above.
+  bool NewLayerSurfacesBelow() const { return characters_ == CharacterSurfaces::LayersNewBelow; }
   // A wlroots compositor (sway and the like), by a protocol of wlroots' own.
   bool Wlroots() const { return wlroots_; }
   // Whether the compositor offers fractional scales (wp_fractional_scale_manager_v1).
@@ -133,6 +147,8 @@ class Display {
   std::uint32_t compositorOffered_ = 0;
   bool wlroots_ = false;  // offers wlroots' own screen-copy protocol
   wl_shm* shm_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
+  CharacterSurfaces characters_ = CharacterSurfaces::LayersNewAbove;
   wl_seat* seat_ = nullptr;
   std::uint32_t seatVersion_ = 0;
   wl_pointer* pointer_ = nullptr;

@@ -75,6 +75,7 @@ WaylandPlatform::~WaylandPlatform() {
   DropAreaProbe();
   for (auto& [id, w] : windows_) DropSurface(w);
   windows_.clear();
+  DropCharacterLayer();
   DropInputRegions();
   parsedRecords_.clear();
   blank_.reset();

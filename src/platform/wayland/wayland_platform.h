@@ -1,5 +1,6 @@
 // The wayland backend: each character and the badge a layer surface on the primary output,
-// placed by its margins, showing premultiplied shared-memory buffers cut to the frame's shape
+// placed by its margins (on wlroots compositors each character a subsurface of one layer
+// surface instead), showing premultiplied shared-memory buffers cut to the frame's shape
 // with the shape as its input region; a loop of its own over the compositor's socket and the
 // timers. The menu is the drawing module's, in popups of the badge's layer surface; the version
 // dialog and the message boxes are its dialogs in layer surfaces the compositor centres.
@@ -112,6 +113,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void Closed(WindowId window, zwlr_layer_surface_v1* layer);
   void SyncDone();
   void FrameDone(WindowId window);
+  // The characters' layer's (where the characters are its subsurfaces).
+  void CharacterLayerConfigured(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
+  void CharacterLayerClosed();
+  void CharacterLayerFrameDone();
   void AreaConfigured(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
   void AreaClosed();
   void MaximizedSized(std::int32_t width, std::int32_t height);
@@ -145,6 +150,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
     std::shared_ptr<const WaylandRegion> shape;  // null: the whole box
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
+    // A character's on a compositor of CharacterSurfaces::Subsurfaces, instead of a layer
+    // surface: a subsurface of the characters' layer.
+    wl_subsurface* subsurface = nullptr;
     bool configured = false;
     bool dirty = false;
     // The last configure not yet acknowledged.
@@ -205,11 +213,63 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // Brings a pressed character in front of the others, as far as the layer shell lets a
   // client: it leaves the order within a layer to the compositor, which stacks a newly made
   // surface above the others of its layer (KWin) or below them (sway 1.7). So the pressed one
-  // is made afresh, or else every other one, from the front backwards.
+  // is made afresh, or else every other one, from the front backwards. A subsurface is placed
+  // right above the front one.
   void BringToFront(WindowId id);
   // A character's surface made afresh takes its new place in stack_.
   void Restack(WindowId id);
   void Touch(Window& w) { w.dirty = true; }
+  // Where the compositor answers every margin change with a configure of each layer surface
+  // on the output (CharacterSurfaces::Subsurfaces), the characters are desynchronized
+  // subsurfaces of one layer surface over the whole primary output, in the characters' layer,
+  // which shows one transparent pixel and takes no input. A character's own commits show its
+  // pictures at once; its place and its order among the others (place_above, exact) change
+  // with the next commit of that layer surface, one a flush, which changes no layer-surface
+  // state. The cover check asks that surface's frame callbacks.
+  struct CharacterLayer {
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    std::uint32_t output = 0;  // the registry name of the output it is on
+    wl_buffer* pixel = nullptr;
+    // Transparent and of the output's size, shown while the left button is held on a
+    // character: a surface takes the pointer only within its size, and sway 1.7 keeps the
+    // pointer on a pressed layer surface but not on a pressed subsurface of one.
+    wl_buffer* whole = nullptr;
+    std::uint32_t width = 0, height = 0;  // the last configure's
+    bool configured = false;
+    bool ackPending = false;
+    std::uint32_t ackSerial = 0;
+    // A subsurface's place or order changed: they take effect with its next commit.
+    bool commitPending = false;
+    // A subsurface committed since the last flush (a new picture shown).
+    bool stepped = false;
+    bool catching = false;
+    wl_callback* frame = nullptr;
+    std::int64_t frameAskedNs = 0;
+    bool wantFrame = true;
+  };
+  bool Subsurfaces() const { return display_->Characters() == CharacterSurfaces::Subsurfaces; }
+  CharacterLayer characters_;
+  // The drag's move is confirmed by a sync once the characters' layer has carried it.
+  bool dragSyncWanted_ = false;
+  // Made on the primary at the first character, and afresh on a new primary.
+  void MakeCharacterLayer();
+  void DropCharacterLayer();
+  void MakeSubsurface(WindowId id, Window& w);
+  // Whether the characters' layer takes the pointer everywhere (the left button held on a
+  // character) or nowhere.
+  void CatchPointer(bool all);
+  // Acknowledges its configure, and commits it where a subsurface's place or order changed,
+  // or a frame callback is to be asked.
+  void CommitCharacterLayer();
+  // The pointer's place on the characters' layer made local to the dragged character.
+  void FromCharacterLayer();
+  // The pointer left the catching layer or a subsurface; whether an enter followed is known
+  // once the events read with it are handled.
+  bool pointerLeftCatch_ = false;
+  // The pointer went elsewhere while the button was held: a drag ends, and the catch with it.
+  void PointerTakenAway();
+  void CheckLayerCovered();
   // The compositor's region for a shape's input: made at its first showing and kept, so that
   // an animation step sends one request rather than one for each of its rectangles (a region
   // set on a surface is copied there, the object stays ours).

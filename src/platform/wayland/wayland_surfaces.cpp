@@ -1,4 +1,5 @@
-// The program's windows as layer surfaces: placement by margins, buffers and input regions,
+// The program's windows as layer surfaces, placed by their margins (or the characters as
+// subsurfaces of the characters' layer, placed by their positions): buffers and input regions,
 // presses and the drag, which follows the pointer through surface-local motion, and the raise
 // of a pressed character.
 #include <linux/input-event-codes.h>
@@ -77,6 +78,10 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
   const Output* primary = Primary();
   if (w.kind == WindowKind::Hidden || w.surface != nullptr || primary == nullptr) return;
   w.surface = wl_compositor_create_surface(display_->Compositor());
+  if (w.kind == WindowKind::Character && Subsurfaces()) {
+    MakeSubsurface(id, w);
+    return;
+  }
   // Characters above ordinary windows, below full-screen ones unless they are to stay in front;
   // the badge is an ordinary window that others may cover.
   std::uint32_t layer = ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM;
@@ -109,11 +114,13 @@ void WaylandPlatform::DropSurface(Window& w) {
   DropFrame(w);
   DropOldSurface(w);
   if (w.layer != nullptr) DestroyLayer(w.layer);
+  if (w.subsurface != nullptr) wl_subsurface_destroy(w.subsurface);
   if (w.surface != nullptr) {
     if (pointerSurface_ == w.surface) pointerSurface_ = nullptr;
     wl_surface_destroy(w.surface);
   }
   w.layer = nullptr;
+  w.subsurface = nullptr;
   w.surface = nullptr;
   w.configured = false;
   w.ackPending = false;
@@ -170,6 +177,16 @@ void WaylandPlatform::BringToFront(WindowId id) {
   Window* pressed = Find(id);
   if (pressed == nullptr || pressed->kind != WindowKind::Character || stack_.empty() || stack_.back() == id)
     return;
+  if (pressed->subsurface != nullptr) {
+    // Right above the front one, with the characters' layer's next commit.
+    const Window* front = Find(stack_.back());
+    if (front == nullptr || front->surface == nullptr) return;
+    wl_subsurface_place_above(pressed->subsurface, front->surface);
+    std::erase(stack_, id);
+    stack_.push_back(id);
+    characters_.commitPending = true;
+    return;
+  }
   // Made afresh, a surface goes up (or down) at once; the old one stays until the new one
   // shows, so that nothing blinks.
   const auto remake = [this](WindowId which) {
@@ -203,6 +220,7 @@ void WaylandPlatform::Flush() {
     w.ackPending = false;
     if (w.dirty) Send(id, w);
   }
+  CommitCharacterLayer();
   if (wl_display_flush(display_->Raw()) < 0 && errno != EAGAIN) Lost();
 }
 
@@ -216,13 +234,26 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   const std::int32_t width = std::max(1, w.width), height = std::max(1, w.height);
   bool changed = !w.sentAny;
   if (width != w.sentWidth || height != w.sentHeight) {
-    zwlr_layer_surface_v1_set_size(w.layer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    if (w.layer != nullptr)
+      zwlr_layer_surface_v1_set_size(w.layer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     w.sentWidth = width;
     w.sentHeight = height;
     changed = true;
   }
   const bool moved = w.x != w.sentX || w.y != w.sentY;
-  if (moved || !w.sentAny) {
+  if ((moved || !w.sentAny) && w.subsurface != nullptr) {
+    // No commit of its own: the characters' layer carries the place (Flush).
+    wl_subsurface_set_position(w.subsurface, w.x, w.y);
+    characters_.commitPending = true;
+    if (dragged && moved) {
+      drag_->syncPending = true;
+      drag_->syncX = w.x;
+      drag_->syncY = w.y;
+      dragSyncWanted_ = true;
+    }
+    w.sentX = w.x;
+    w.sentY = w.y;
+  } else if (moved || !w.sentAny) {
     zwlr_layer_surface_v1_set_margin(w.layer, w.y, 0, 0, w.x);
     w.sentX = w.x;
     w.sentY = w.y;
@@ -269,9 +300,10 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   if (!changed || w.sentBuffer == nullptr) return;
   AskFrame(id, w);
   wl_surface_commit(w.surface);
+  if (w.subsurface != nullptr) characters_.stepped = true;
   // The new surface of a raise shows from this commit on; the old one goes in the same breath.
   if (w.oldSurface != nullptr) DropOldSurface(w);
-  if (dragged && moved) {
+  if (dragged && moved && w.subsurface == nullptr) {
     drag_->syncPending = true;
     drag_->syncX = w.x;
     drag_->syncY = w.y;
@@ -401,14 +433,34 @@ void WaylandPlatform::PointerEnter(wl_surface* surface, double x, double y) {
   pointerSurface_ = surface;
   pointerX_ = x;
   pointerY_ = y;
+  FromCharacterLayer();
+  // Going over to the characters' layer mid-drag, the pointer's new place comes with the
+  // enter alone: it counts as motion.
+  if (!characters_.catching || !drag_ || drag_->done) return;
+  if (drag_->mode == Drag::Mode::Undecided) drag_->frameMotion = true;
+  if (drag_->mode == Drag::Mode::Surface) FollowDrag();
 }
 
 void WaylandPlatform::PointerLeave(wl_surface* surface) {
   if (pointerSurface_ == surface) pointerSurface_ = nullptr;
+  // While the characters' layer catches the pointer, it goes between that layer and the
+  // pressed subsurface, a leave and an enter sent together: a leave counts once the events
+  // that came with it are handled and none was an enter (DeliverPresses).
+  if (characters_.catching) {
+    pointerLeftCatch_ = true;
+    return;
+  }
+  PointerTakenAway();
+}
+
+void WaylandPlatform::PointerTakenAway() {
   // While the button is held the compositor keeps the pointer on the pressed surface; a leave
   // then means the pointer was taken away, and the drag ends where it is.
   if (drag_) drag_->done = true;
   leftHeld_ = false;
+  // Taken away before a drag began, the release may never come here: the characters' layer
+  // lets the pointer go now (a drag's end does so itself).
+  if (!drag_) CatchPointer(false);
 }
 
 void WaylandPlatform::FollowDrag() {
@@ -438,6 +490,7 @@ void WaylandPlatform::PointerMoved(double dx, double dy) {
 void WaylandPlatform::PointerMotion(double x, double y) {
   pointerX_ = x;
   pointerY_ = y;
+  FromCharacterLayer();
   if (!drag_ || drag_->done) return;
   if (drag_->mode == Drag::Mode::Undecided) drag_->frameMotion = true;
   if (drag_->mode == Drag::Mode::Surface) FollowDrag();
@@ -457,11 +510,17 @@ void WaylandPlatform::PointerButton(std::uint32_t button, bool pressed) {
   if (button == BTN_LEFT) leftHeld_ = pressed;
   if (!pressed) {
     if (button == BTN_LEFT && drag_) drag_->done = true;
+    // Not dragged: the pointer goes where it likes again (a drag's end does this itself).
+    if (button == BTN_LEFT && !drag_) CatchPointer(false);
     return;
   }
   if (drag_) return;
   const WindowId window = ByNative(pointerSurface_);
   if (window == 0) return;
+  // sway 1.7 keeps the pointer on a pressed layer surface but not on a pressed subsurface of
+  // one: the characters' layer takes it from the press on, so that a drag keeps it however fast
+  // the pointer goes.
+  if (button == BTN_LEFT && Find(window)->subsurface != nullptr) CatchPointer(true);
   const int which = ButtonOfCode(button);
   if (which == 0) return;
   // Handled once the events of this dispatch are all in: a handler may run a loop of its own.
@@ -469,6 +528,10 @@ void WaylandPlatform::PointerButton(std::uint32_t button, bool pressed) {
 }
 
 void WaylandPlatform::DeliverPresses() {
+  if (pointerLeftCatch_) {
+    pointerLeftCatch_ = false;
+    if (pointerSurface_ == nullptr) PointerTakenAway();
+  }
   while (!presses_.empty()) {
     const Press p = presses_.front();
     presses_.pop_front();
@@ -477,7 +540,7 @@ void WaylandPlatform::DeliverPresses() {
     // A pressed character comes in front of the others: at once where the others are made
     // afresh; else once the press is handled, since its own surface made afresh while the
     // button holds the pointer on the old one would end the drag.
-    const bool othersMove = display_->NewLayerSurfacesBelow();
+    const bool othersMove = display_->NewLayerSurfacesBelow() || Subsurfaces();
     if (othersMove) BringToFront(p.window);
     // Keyboard modifiers come only to surfaces that take the keyboard; these take none.
     sink_->OnMouseDown(p.window, p.button, 0, static_cast<float>(std::floor(p.x) * kTwipsPerPixel),
@@ -489,7 +552,8 @@ void WaylandPlatform::DeliverPresses() {
 void WaylandPlatform::RunMoveLoop(WindowId window) {
   Window* w = Find(window);
   // The button may be up already (the press waited in a yield): there is nothing to drag.
-  if (w == nullptr || w->surface == nullptr || drag_ || !leftHeld_ || pointerSurface_ != w->surface)
+  const bool caught = characters_.catching && pointerSurface_ == characters_.surface;
+  if (w == nullptr || w->surface == nullptr || drag_ || !leftHeld_ || (pointerSurface_ != w->surface && !caught))
     return;
   Drag drag;
   drag.window = window;
@@ -507,6 +571,7 @@ void WaylandPlatform::RunMoveLoop(WindowId window) {
   // The program's loop runs on meanwhile, its timers too, until the button is released.
   while (drag_ && !drag_->done) Pass(-1);
   drag_.reset();
+  CatchPointer(false);
   Flush();
 }
 
