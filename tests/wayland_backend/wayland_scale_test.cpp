@@ -1,7 +1,9 @@
 // The wayland backend at an output scale above 1 on headless sway and KWin: the characters in
-// sharp blocks of the scale, twice as large at 200 % as at 100 %; the menu's text drawn at the
-// scale's DPI rather than enlarged; and a scale that changes while the program runs.
+// sharp blocks of the scale, twice as large at 200 % as at 100 %; the menu's and the version
+// dialog's text drawn at the scale's DPI rather than enlarged; and a scale that changes while the
+// program runs.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
 #include <cmath>
 #include <fstream>
@@ -206,9 +208,46 @@ class WaylandScaleChangeTest : public ScaledOutputTest,
     session.Pointer({"move", At(500, 1), At(350, 1), "down", "up", "wait", "300"});
     return shot;
   }
+
+  // Opens the version dialog from the badge's menu with the keys (its third row), gives the
+  // screenshot that shows it drawn, and closes it with Enter; whether it closed goes to closed.
+  std::optional<Screen> DialogShot(const Session& session, int scale, bool& closed) {
+    const std::string down = std::to_string(KEY_DOWN);
+    closed = false;
+    if (!session.Pointer({"move", At(7, scale), At(7, scale), "right", "wait", "300", "key", down, "wait", "50",
+                          "key", down, "wait", "50", "key", down, "wait", "50", "key", std::to_string(KEY_ENTER)}))
+      return std::nullopt;
+    const std::uint32_t desktop = session.DesktopColour();
+    // The dialog covers the character in the output's middle: what is not the desktop there is
+    // far larger than the character's core.
+    const auto dialogBox = [desktop](const Screen& s) {
+      std::optional<Box> box = BoxFrom(s, [desktop](std::uint32_t c) { return c != desktop; }, 80);
+      if (box && (box->Width() < 100 || DarkPixels(s, *box) == 0)) box.reset();
+      return box;
+    };
+    std::optional<Screen> shot;
+    for (int i = 0; i < 100 && !shot; ++i) {
+      std::optional<Screen> s = session.Screenshot();
+      if (s && dialogBox(*s)) shot = std::move(s);
+      else std::this_thread::sleep_for(20ms);
+    }
+    if (!shot || !session.Pointer({"key", std::to_string(KEY_ENTER)})) return shot;
+    for (int i = 0; i < 100 && !closed; ++i) {
+      const std::optional<Screen> s = session.Screenshot();
+      closed = s && !dialogBox(*s);
+      if (!closed) std::this_thread::sleep_for(20ms);
+    }
+    return shot;
+  }
 };
 
-TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtItsDpi) {
+// The box around what is not the desktop past the badge: the dialog, which covers the
+// character.
+Box DialogBox(const Screen& s, std::uint32_t desktop) {
+  return *BoxFrom(s, [desktop](std::uint32_t c) { return c != desktop; }, 80);
+}
+
+TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAndDialogAtItsDpi) {
   const std::unique_ptr<Session> made = Session::Make(GetParam(), 1);
   Session& session = *made;
   ASSERT_TRUE(session.Ok()) << session.Failure();
@@ -222,6 +261,10 @@ TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtIt
   const std::optional<Screen> menu96 = MenuShot(session, 1);
   ASSERT_TRUE(menu96) << Log();
   const Box pane96 = *BoxFrom(*menu96, [](std::uint32_t c) { return c == kMenuBorder; });
+  bool closed = false;
+  const std::optional<Screen> dialog96 = DialogShot(session, 1, closed);
+  ASSERT_TRUE(dialog96) << Log();
+  EXPECT_TRUE(closed) << "Enter did not close the version dialog";
 
   ASSERT_TRUE(session.SetScale(2));
   const std::optional<Screen> after = Await(session, atSide(2 * kCore));
@@ -247,6 +290,22 @@ TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtIt
   // text's own colour, where a sharp drawing at twice the size has about four times as many.
   EXPECT_GT(DarkPixels(*menu192, pane), 3 * DarkPixels(*menu96, pane96));
   EXPECT_GT(MixedBlocks(*menu192, pane), 100) << pane;
+
+  // The version dialog likewise: twice its 96-DPI size in the output's pixels, its text drawn
+  // at 192 DPI, centred on the output as at 100 %, and Enter closes it.
+  const std::optional<Screen> dialog192 = DialogShot(session, 2, closed);
+  ASSERT_TRUE(dialog192) << Log();
+  EXPECT_TRUE(closed) << "Enter did not close the version dialog at 200 %";
+  const std::uint32_t desktop = session.DesktopColour();
+  const Box box96 = DialogBox(*dialog96, desktop), box = DialogBox(*dialog192, desktop);
+  for (const Box& b : {box96, box}) {
+    EXPECT_NEAR((b.left + b.right) / 2.0, kOutputWidth / 2.0, 2.0) << b;
+    EXPECT_NEAR((b.top + b.bottom) / 2.0, kOutputHeight / 2.0, 2.0) << b;
+  }
+  EXPECT_NEAR(box.Width(), 2 * box96.Width(), box96.Width() / 10) << box96 << " " << box;
+  EXPECT_NEAR(box.Height(), 2 * box96.Height(), box96.Height() / 10) << box96 << " " << box;
+  EXPECT_GT(DarkPixels(*dialog192, box), 3 * DarkPixels(*dialog96, box96));
+  EXPECT_GT(MixedBlocks(*dialog192, box), 100) << box;
   EXPECT_EQ(Log(), "");
 }
 
