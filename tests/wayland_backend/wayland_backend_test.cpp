@@ -377,14 +377,25 @@ TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   fs::remove(clicks);
 }
 
+// Whether the process has the drawing module loaded.
+bool DrawingLoaded(pid_t pid) {
+  return ReadAll("/proc/" + std::to_string(pid) + "/maps").find("wisplet-drawing.so") != std::string::npos;
+}
+
 // The badge's menu: a popup at the pointer, which a click outside closes choosing nothing, the
-// program going on.
+// program going on. The drawing module is loaded when the pointer comes onto the badge, before
+// the press, and without a word.
 TEST_P(WaylandInputTest, TheBadgesMenuOpensAtThePointerAndAClickOutsideClosesIt) {
   Session& session = *session_;
   const std::uint32_t desktop = session.DesktopColour();
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
   const auto files = folder_->Files();
+  EXPECT_FALSE(DrawingLoaded(program_));
+  ASSERT_TRUE(session.Pointer({"move", "7", "7"}));
+  bool loaded = false;
+  for (int i = 0; i < 100 && !(loaded = DrawingLoaded(program_)); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(loaded) << "the pointer on the badge did not load the drawing module";
   ASSERT_TRUE(session.Pointer({"move", "7", "7", "right"}));
   // Right of and below the pointer, well inside the menu's first rows.
   const auto menuShows = [&] {

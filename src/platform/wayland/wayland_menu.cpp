@@ -296,6 +296,13 @@ void WaylandPlatform::HandBackKeyboard(WindowId badge) {
   Touch(*w);
 }
 
+void WaylandPlatform::PrepareDrawing() {
+  // Said at the menu itself, where the module is missing.
+  const double dpi = 96.0 * drawnScale_;
+  if (drawing_ && drawing_->Dpi() == dpi) return;
+  if (const drawing::Library* library = drawing::LoadQuietly()) drawing_ = library->AtDpi(dpi);
+}
+
 std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entries) {
   // The menu opens at the press on the badge that asked for it.
   Window* badge = Find(lastPress_.window);

@@ -401,6 +401,8 @@ void WaylandPlatform::PointerEnter(wl_surface* surface, double x, double y) {
   pointerSurface_ = surface;
   pointerX_ = x;
   pointerY_ = y;
+  if (const Window* w = Find(ByNative(surface)); w != nullptr && w->kind == WindowKind::ControlHandle)
+    PrepareDrawing();
 }
 
 void WaylandPlatform::PointerLeave(wl_surface* surface) {
