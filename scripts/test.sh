@@ -65,9 +65,12 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 # The cases that mostly wait on the clock (a full-screen hold, the floor under panels, a walk,
 # the compositor's end) run only in the plain build above: they reach no backend code that the
 # others leave out, and the compositor sessions keep within their time on a machine of 2 cores.
+# So does KWin's session of outputs turned off and on, for the same time: outputs that come and
+# move run under the sanitizers in sway's case, and only the surfaces KWin closes with an output
+# that goes off are left to the plain build.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "$root/build/sanitize-x11/tests/wayland_backend/wisplet_wayland_backend_tests" \
-  --gtest_filter='-*TheCharactersHoldStillUnderAFullScreenWindow*:*WaylandFloorTest*:*TheCharacterWalks*:*EndsWithoutAWordWhenTheCompositorGoes*'
+  --gtest_filter='-*TheCharactersHoldStillUnderAFullScreenWindow*:*WaylandFloorTest*:*TheCharacterWalks*:*EndsWithoutAWordWhenTheCompositorGoes*:*KwinsOutputs*'
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   step "Fuzzing smoke runs"

@@ -43,17 +43,19 @@ std::string WriteEnv(const fs::path& folder) {
 
 class SwaySession final : public Session {
  public:
-  explicit SwaySession(double scale) {
+  SwaySession(double scale, int outputs) {
     {
       std::ofstream config(folder_ / "sway.conf");
       config << "xwayland force\n"
-             << "default_border none\n"
-             << "output HEADLESS-1 resolution " << kOutputWidth << "x" << kOutputHeight
-             << " position 0 0 scale " << scale << " bg #3A6EA5 solid_color\n"
-             << "exec " << WriteEnv(folder_) << "\n";
+             << "default_border none\n";
+      for (int i = 0; i < outputs; ++i)
+        config << "output HEADLESS-" << i + 1 << " resolution " << kOutputWidth << "x" << kOutputHeight
+               << " position " << i * kOutputWidth << " 0 scale " << scale << " bg #3A6EA5 solid_color\n";
+      config << "exec " << WriteEnv(folder_) << "\n";
     }
     Launch({"sway", "-c", (folder_ / "sway.conf").string()},
-           {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
+           {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+            "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)});
   }
   std::uint32_t DesktopColour() const override { return 0x3A6EA5; }
   bool SetScale(double scale) const override {
@@ -68,7 +70,7 @@ class SwaySession final : public Session {
 
 class KwinSession final : public Session {
  public:
-  KwinSession(double scale, bool xwayland) {
+  KwinSession(double scale, bool xwayland, int outputs) {
     // The installed binary carries a file capability that containers may refuse to run; a
     // plain copy runs anywhere.
     const fs::path kwin = folder_ / "kwin_wayland";
@@ -96,7 +98,7 @@ class KwinSession final : public Session {
         "dbus-run-session", "--", kwin.string(), "--virtual", "--width",
         std::to_string(static_cast<int>(kOutputWidth / scale)), "--height",
         std::to_string(static_cast<int>(kOutputHeight / scale)), "--scale", scaleText.str(),
-        "--socket", "wisplet-kwin", "--no-lockscreen"};
+        "--output-count", std::to_string(outputs), "--socket", "wisplet-kwin", "--no-lockscreen"};
     if (xwayland) command.push_back("--xwayland");
     command.push_back((folder_ / "start.sh").string());
     Launch(command, {});
@@ -110,7 +112,7 @@ class KwinSession final : public Session {
   bool SetScale(double scale) const override {
     std::ostringstream value;
     value << scale;
-    return Run({WISPLET_TEST_OUTPUT_SCALE, value.str()});
+    return Run({WISPLET_TEST_OUTPUT, "0", "scale", value.str()});
   }
 
  private:
@@ -121,9 +123,9 @@ class KwinSession final : public Session {
 
 }  // namespace
 
-std::unique_ptr<Session> Session::Make(CompositorKind kind, double scale, bool xwayland) {
-  if (kind == CompositorKind::Kwin) return std::make_unique<KwinSession>(scale, xwayland);
-  return std::make_unique<SwaySession>(scale);
+std::unique_ptr<Session> Session::Make(CompositorKind kind, double scale, bool xwayland, int outputs) {
+  if (kind == CompositorKind::Kwin) return std::make_unique<KwinSession>(scale, xwayland, outputs);
+  return std::make_unique<SwaySession>(scale, outputs);
 }
 
 Session::Session() {

@@ -36,7 +36,9 @@ class Session {
   // scale: the output's scale (1.5: 150 %); its mode is kOutputWidth x kOutputHeight at every
   // scale.
   // xwayland: KWin starts XWayland too, as sway always does.
-  static std::unique_ptr<Session> Make(CompositorKind kind, double scale = 1, bool xwayland = false);
+  // outputs: that many outputs of that mode side by side, the first at the desktop's corner.
+  static std::unique_ptr<Session> Make(CompositorKind kind, double scale = 1, bool xwayland = false,
+                                       int outputs = 1);
   virtual ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

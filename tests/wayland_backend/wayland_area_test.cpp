@@ -70,8 +70,8 @@ std::string CompositorName(CompositorKind kind) { return kind == CompositorKind:
 
 class WaylandAreaTest : public ::testing::Test {
  protected:
-  void MakeSession(CompositorKind kind) {
-    session_ = Session::Make(kind);
+  void MakeSession(CompositorKind kind, int outputs = 1) {
+    session_ = Session::Make(kind, 1, false, outputs);
     ASSERT_TRUE(session_->Ok()) << session_->Failure();
   }
 
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Kwin, WaylandFloorTest,
                          FloorCaseName);
 
 // ---- outputs that come and go (sway: a headless output made and moved through its IPC; sway
-// 1.7 cannot disable a headless output, so one that goes is one moved away)
+// 1.7 cannot disable a headless output, so one that goes is one moved away; KWin: below)
 
 TEST_F(WaylandAreaTest, CharactersFollowThePrimaryAsOutputsComeAndMove) {
   MakeSession(CompositorKind::Sway);
@@ -263,6 +263,65 @@ TEST_F(WaylandAreaTest, CharactersFollowThePrimaryAsOutputsComeAndMove) {
   ASSERT_TRUE(output("HEADLESS-2", 3 * kOutputWidth));
   EXPECT_TRUE(shows(3 * kOutputWidth, (Box{0, kTop, kSide, kTop + kSide}), "outputs-second-gone"))
       << (last ? ::testing::PrintToString(CharactersBox(*last)) : "") << Log();
+  EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
+  EXPECT_EQ(Log(), "");
+}
+
+// KWin makes its outputs only at its start, so its session has two side by side, which KDE's
+// output management turns off, on and moves; the primary is the first in KDE's order, wherever
+// it lies.
+TEST_F(WaylandAreaTest, CharactersFollowThePrimaryAsKwinsOutputsGoComeAndMove) {
+  MakeSession(CompositorKind::Kwin, 2);
+  MakeFolder("1", "静止");
+  ASSERT_TRUE(StartProgram()) << Log();
+  const Session& session = *session_;
+  constexpr int kTop = kOutputHeight / 2 + 1;  // the shape's first row
+  std::optional<Screen> last;
+  // The screenshot spans the outputs there are, from the desktop's top-left corner. The badge
+  // shows along the primary's top edge (from primaryX on), where it comes in as a character
+  // does, and on no other output.
+  const std::uint32_t desktop = session.DesktopColour();
+  const auto shows = [&](int width, const Box& box, const std::string& shot, int primaryX = 0) {
+    const bool ok = WaitFor([&](const Screen& s) {
+      last = s;
+      if (s.width != width || CharactersBox(s) != box) return false;
+      bool badge = false;
+      for (int x = 0; x < s.width; ++x) {
+        const bool onPrimary = x >= primaryX && x < primaryX + kOutputWidth;
+        if (s.At(x, 7) == desktop) continue;
+        if (!onPrimary) return false;
+        badge = true;
+      }
+      return badge;
+    });
+    if (last) KeepShot(*last, shot);
+    return ok;
+  };
+  const auto change = [&](const std::vector<std::string>& commands) {
+    std::vector<std::string> argv = {WISPLET_TEST_OUTPUT};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    return session.Run(argv);
+  };
+  const auto seen = [&] { return last ? ::testing::PrintToString(CharactersBox(*last)) : std::string(); };
+  // The first, at the corner, is the primary: the character in its middle.
+  EXPECT_TRUE(shows(2 * kOutputWidth, (Box{kOutputWidth / 2, kTop, kOutputWidth / 2 + kSide, kTop + kSide}),
+                    "kwin-outputs-two"))
+      << seen() << Log();
+  // The first goes off: the second is the primary, and the character's surface, closed with its
+  // output, is made afresh on it, just inside its nearest edge, the left.
+  ASSERT_TRUE(change({"0", "disable"}));
+  EXPECT_TRUE(shows(kOutputWidth, (Box{0, kTop, kSide, kTop + kSide}), "kwin-outputs-first-off")) << seen() << Log();
+  // The first comes back at the corner, first in KDE's order again: the primary, and the
+  // character comes just inside its right edge.
+  ASSERT_TRUE(change({"0", "enable", "0", "position", "0", "0"}));
+  const Box atRightEdge{kOutputWidth - kSide, kTop, kOutputWidth, kTop + kSide};
+  EXPECT_TRUE(shows(2 * kOutputWidth, atRightEdge, "kwin-outputs-first-back")) << seen() << Log();
+  // The two change places: the character's place on the desktop is now the other's, and it
+  // comes just inside the primary's nearest edge, the left, as on sway.
+  ASSERT_TRUE(change({"0", "position", std::to_string(kOutputWidth), "0", "1", "position", "0", "0"}));
+  EXPECT_TRUE(shows(2 * kOutputWidth, (Box{kOutputWidth, kTop, kOutputWidth + kSide, kTop + kSide}),
+                    "kwin-outputs-swapped", kOutputWidth))
+      << seen() << Log();
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
   EXPECT_EQ(Log(), "");
 }

@@ -423,14 +423,25 @@ TEST_P(WaylandInputTest, TheCharactersHoldStillUnderAFullScreenWindow) {
   fs::remove(coverLog);
 }
 
+// Whether the process has the drawing module loaded.
+bool DrawingLoaded(pid_t pid) {
+  return ReadAll("/proc/" + std::to_string(pid) + "/maps").find("wisplet-drawing.so") != std::string::npos;
+}
+
 // The badge's menu: a popup at the pointer, which a click outside closes choosing nothing, the
-// program going on.
+// program going on. The drawing module is loaded when the pointer comes onto the badge, before
+// the press, and without a word.
 TEST_P(WaylandInputTest, TheBadgesMenuOpensAtThePointerAndAClickOutsideClosesIt) {
   Session& session = *session_;
   const std::uint32_t desktop = session.DesktopColour();
   MakeFolder({{"Char", "Count", "1"}, {"Move", "Mode", "静止"}});
   ASSERT_TRUE(StartProgram(session)) << Log();
   const auto files = folder_->Files();
+  EXPECT_FALSE(DrawingLoaded(program_));
+  ASSERT_TRUE(session.Pointer({"move", "7", "7"}));
+  bool loaded = false;
+  for (int i = 0; i < 100 && !(loaded = DrawingLoaded(program_)); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(loaded) << "the pointer on the badge did not load the drawing module";
   ASSERT_TRUE(session.Pointer({"move", "7", "7", "right"}));
   // Right of and below the pointer, well inside the menu's first rows.
   const auto menuShows = [&] {
@@ -634,13 +645,18 @@ TEST_P(WaylandInputTest, TheMenusCommandsChosenWithThePointerWorkAndAreWritten) 
 // it, no menu at all; or no look.
 enum class MenuAfter { Any, Alone, Submenu, Closed };
 
+// A step's key, or in its stead a left click outside the menu, on the window (a click on the
+// desktop would take the keyboard from every window, as on X11).
+constexpr int kClickOutside = -1;
+
 struct KeyStep {
   int key;
   MenuAfter after;
 };
 
 // The keys drive the menu as on X11. Escape closes one level at a time and chooses nothing;
-// Down, Right (設定, 出現数), Right (1), Down (3), Enter chooses 3.
+// Down, Right (設定, 出現数), Right (1), Down (3), Enter chooses 3. However the menu closes, the
+// window that had the keyboard before it opened has it again.
 struct KeyCase {
   const char* name;
   std::vector<KeyStep> steps;
@@ -652,6 +668,7 @@ const KeyCase kKeyCases[] = {
      {{KEY_DOWN, MenuAfter::Alone}, {KEY_RIGHT, MenuAfter::Submenu}, {KEY_ESC, MenuAfter::Alone},
       {KEY_ESC, MenuAfter::Closed}},
      "1"},
+    {"AClickOutsideClosesIt", {{KEY_DOWN, MenuAfter::Alone}, {kClickOutside, MenuAfter::Closed}}, "1"},
     {"EnterChooses",
      {{KEY_DOWN, MenuAfter::Alone}, {KEY_RIGHT, MenuAfter::Submenu}, {KEY_RIGHT, MenuAfter::Any},
       {KEY_DOWN, MenuAfter::Any}, {KEY_ENTER, MenuAfter::Closed}},
@@ -659,20 +676,41 @@ const KeyCase kKeyCases[] = {
 };
 
 // On sway through its virtual keyboard, on KWin through its fake input; one session of each,
-// one program for the cases.
+// one program for the cases, and a small ordinary window in the middle of the output that has
+// the keyboard.
 TEST_P(WaylandInputTest, TheKeysDriveTheBadgesMenu) {
   Session& session = *session_;
+  const fs::path windowLog = folder_->Path().string() + ".window";
+  const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020", "small"}, windowLog.string());
+  const auto windowSays = [&](const std::string& line) {
+    return ReadAll(windowLog).find(line + "\n") != std::string::npos;
+  };
+  for (int i = 0; i < 200 && !windowSays("ready"); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(windowSays("ready"));
   MakeFolder(kStillOne);
   ASSERT_TRUE(StartProgram(session)) << Log();
+  // The window has the keyboard before any menu.
+  const std::string space = "key " + std::to_string(KEY_SPACE);
+  ASSERT_TRUE(session.Pointer({"key", std::to_string(KEY_SPACE)}));
+  for (int i = 0; i < 100 && !windowSays(space); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(windowSays(space)) << ReadAll(windowLog);
   // Each key a while after the last, for the test to see what it did meanwhile.
   constexpr int kKeyGapMs = 800;
   for (const KeyCase& c : kKeyCases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> commands = {WISPLET_TEST_POINTER, std::to_string(kOutputWidth),
                                          std::to_string(kOutputHeight), "move", "7", "7", "right", "wait", "300"};
-    for (const KeyStep& step : c.steps)
-      commands.insert(commands.end(), {"key", std::to_string(step.key), "wait", std::to_string(kKeyGapMs)});
+    for (const KeyStep& step : c.steps) {
+      if (step.key == kClickOutside)
+        commands.insert(commands.end(), {"move", "500", "300", "down", "up"});
+      else
+        commands.insert(commands.end(), {"key", std::to_string(step.key)});
+      commands.insert(commands.end(), {"wait", std::to_string(kKeyGapMs)});
+    }
+    // The menu closed, a key for the window.
+    commands.insert(commands.end(), {"key", std::to_string(KEY_SPACE)});
     const fs::path toolLog = folder_->Path().string() + ".keys";
+    const std::size_t windowSaid = ReadAll(windowLog).size();
     const pid_t keys = session.Start(commands, toolLog.string());
     int alone = -1;  // the menu's right edge with no submenu open
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
@@ -690,15 +728,21 @@ TEST_P(WaylandInputTest, TheKeysDriveTheBadgesMenu) {
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(toolLog);
     fs::remove(toolLog);
     EXPECT_EQ(e2e::SettingValue(folder_->ReadFile("Solo/WISPLET.ini").value_or(""), "Char", "Count"), c.count);
+    // The menu's keys went to the menu, the last one to the window.
+    const auto said = [&] { return ReadAll(windowLog).substr(windowSaid); };
+    for (int i = 0; i < 100 && said().empty(); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(said(), space + "\n") << "the window's keys after the menu closed" << ReadAll(windowLog);
   }
-  // The badge took the keyboard in the top layer while its menu was open; it is back under
-  // ordinary windows now.
-  const fs::path windowLog = folder_->Path().string() + ".window";
-  const pid_t window = session.Start({WISPLET_TEST_WINDOW, "204020"}, windowLog.string());
-  EXPECT_TRUE(ScreenShows(session, [](const Screen& s) { return s.At(7, 7) == kWindowColour; }))
-      << "the badge stayed above an ordinary window";
   testsupport::Stop(window);
   fs::remove(windowLog);
+  // The badge took the keyboard in the top layer while its menu was open; it is back under
+  // ordinary windows now.
+  const fs::path coverLog = folder_->Path().string() + ".cover";
+  const pid_t cover = session.Start({WISPLET_TEST_WINDOW, "204020"}, coverLog.string());
+  EXPECT_TRUE(ScreenShows(session, [](const Screen& s) { return s.At(7, 7) == kWindowColour; }))
+      << "the badge stayed above an ordinary window";
+  testsupport::Stop(cover);
+  fs::remove(coverLog);
   EXPECT_EQ(Log(), "");
   EXPECT_FALSE(testsupport::WaitExit(program_, 0ms));
 }

@@ -1,7 +1,9 @@
 // The wayland backend at an output scale above 1 on headless sway and KWin: the characters in
-// sharp blocks of the scale, twice as large at 200 % as at 100 %; the menu's text drawn at the
-// scale's DPI rather than enlarged; and a scale that changes while the program runs.
+// sharp blocks of the scale, twice as large at 200 % as at 100 %; the menu's and the version
+// dialog's text drawn at the scale's DPI rather than enlarged; and a scale that changes while the
+// program runs.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
 #include <cmath>
 #include <fstream>
@@ -194,21 +196,49 @@ class WaylandScaleChangeTest : public ScaledOutputTest,
     return std::to_string(GetParam() == CompositorKind::Sway ? logical * scale : logical);
   }
 
-  // Opens the badge's menu, gives the screenshot that shows it, and closes it again.
-  std::optional<Screen> MenuShot(const Session& session, int scale) {
-    if (!session.Pointer({"move", At(7, scale), At(7, scale), "right", "wait", "300"})) return std::nullopt;
-    std::optional<Screen> shot;
-    for (int i = 0; i < 100 && !shot; ++i) {
-      std::optional<Screen> s = session.Screenshot();
-      if (s && BoxFrom(*s, [](std::uint32_t c) { return c == kMenuBorder; })) shot = std::move(s);
-      else std::this_thread::sleep_for(20ms);
-    }
-    session.Pointer({"move", At(500, 1), At(350, 1), "down", "up", "wait", "300"});
-    return shot;
+  // The badge's menu and the version dialog chosen in it with the keys (its third row), each as
+  // the first screenshot that shows it drawn; and whether Enter closed the dialog.
+  struct Shots {
+    std::optional<Screen> menu, dialog;
+    bool closed = false;
+  };
+  Shots MenuAndDialog(const Session& session, int scale) {
+    Shots shots;
+    const auto await = [&](auto&& shows) {
+      for (int i = 0; i < 100; ++i) {
+        std::optional<Screen> s = session.Screenshot();
+        if (s && shows(*s)) return s;
+        std::this_thread::sleep_for(20ms);
+      }
+      return std::optional<Screen>();
+    };
+    if (!session.Pointer({"move", At(7, scale), At(7, scale), "right", "wait", "300"})) return shots;
+    shots.menu = await([](const Screen& s) { return BoxFrom(s, [](std::uint32_t c) { return c == kMenuBorder; }); });
+    const std::string down = std::to_string(KEY_DOWN);
+    if (!shots.menu || !session.Pointer({"key", down, "wait", "50", "key", down, "wait", "50", "key", down, "wait",
+                                         "50", "key", std::to_string(KEY_ENTER)}))
+      return shots;
+    // The dialog covers the character in the output's middle: what is not the desktop there is
+    // far larger than the character's core.
+    const std::uint32_t desktop = session.DesktopColour();
+    const auto dialogShows = [desktop](const Screen& s) {
+      const std::optional<Box> box = BoxFrom(s, [desktop](std::uint32_t c) { return c != desktop; }, 80);
+      return box && box->Width() >= 100 && DarkPixels(s, *box) > 0;
+    };
+    shots.dialog = await(dialogShows);
+    if (shots.dialog && session.Pointer({"key", std::to_string(KEY_ENTER)}))
+      shots.closed = await([&](const Screen& s) { return !dialogShows(s); }).has_value();
+    return shots;
   }
 };
 
-TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtItsDpi) {
+// The box around what is not the desktop past the badge: the dialog, which covers the
+// character.
+Box DialogBox(const Screen& s, std::uint32_t desktop) {
+  return *BoxFrom(s, [desktop](std::uint32_t c) { return c != desktop; }, 80);
+}
+
+TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAndDialogAtItsDpi) {
   const std::unique_ptr<Session> made = Session::Make(GetParam(), 1);
   Session& session = *made;
   ASSERT_TRUE(session.Ok()) << session.Failure();
@@ -219,9 +249,11 @@ TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtIt
   const std::optional<Screen> before = Start(session, atSide(kCore));
   ASSERT_TRUE(before) << Log();
   const Box small = *CoreBox(*before, session.DesktopColour());
-  const std::optional<Screen> menu96 = MenuShot(session, 1);
-  ASSERT_TRUE(menu96) << Log();
-  const Box pane96 = *BoxFrom(*menu96, [](std::uint32_t c) { return c == kMenuBorder; });
+  const Shots at96 = MenuAndDialog(session, 1);
+  ASSERT_TRUE(at96.menu && at96.dialog) << Log();
+  EXPECT_TRUE(at96.closed) << "Enter did not close the version dialog";
+  const Screen& menu96 = *at96.menu;
+  const Box pane96 = *BoxFrom(menu96, [](std::uint32_t c) { return c == kMenuBorder; });
 
   ASSERT_TRUE(session.SetScale(2));
   const std::optional<Screen> after = Await(session, atSide(2 * kCore));
@@ -234,9 +266,10 @@ TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtIt
 
   // The menu takes about the same logical room, so twice the output's pixels: the font's
   // line heights, rounded at each DPI, make its rows a pixel shorter or longer than twice.
-  const std::optional<Screen> menu192 = MenuShot(session, 2);
-  ASSERT_TRUE(menu192) << Log();
-  const Box pane = *BoxFrom(*menu192, [](std::uint32_t c) { return c == kMenuBorder; });
+  const Shots at192 = MenuAndDialog(session, 2);
+  ASSERT_TRUE(at192.menu) << Log();
+  const Screen& menu192 = *at192.menu;
+  const Box pane = *BoxFrom(menu192, [](std::uint32_t c) { return c == kMenuBorder; });
   EXPECT_NEAR(pane.Width(), 2 * pane96.Width(), pane96.Width() / 10) << pane96 << " " << pane;
   EXPECT_NEAR(pane.Height(), 2 * pane96.Height(), pane96.Height() / 10) << pane96 << " " << pane;
   EXPECT_EQ(pane.left, 2 * pane96.left);
@@ -245,8 +278,24 @@ TEST_P(WaylandScaleChangeTest, ANewScaleRedrawsTheCharacterInPlaceAndTheMenuAtIt
   // have no 2 x 2 block of the pane's pixels that is not of one colour; doubled smoothly, its
   // one-pixel strokes would blend into their surroundings and leave few pixels as dark as the
   // text's own colour, where a sharp drawing at twice the size has about four times as many.
-  EXPECT_GT(DarkPixels(*menu192, pane), 3 * DarkPixels(*menu96, pane96));
-  EXPECT_GT(MixedBlocks(*menu192, pane), 100) << pane;
+  EXPECT_GT(DarkPixels(menu192, pane), 3 * DarkPixels(menu96, pane96));
+  EXPECT_GT(MixedBlocks(menu192, pane), 100) << pane;
+
+  // The version dialog likewise: twice its 96-DPI size in the output's pixels, its text drawn
+  // at 192 DPI, centred on the output as at 100 %, and Enter closes it.
+  ASSERT_TRUE(at192.dialog) << Log();
+  EXPECT_TRUE(at192.closed) << "Enter did not close the version dialog at 200 %";
+  const Screen &dialog96 = *at96.dialog, &dialog192 = *at192.dialog;
+  const std::uint32_t desktop = session.DesktopColour();
+  const Box box96 = DialogBox(dialog96, desktop), box = DialogBox(dialog192, desktop);
+  for (const Box& b : {box96, box}) {
+    EXPECT_NEAR((b.left + b.right) / 2.0, kOutputWidth / 2.0, 2.0) << b;
+    EXPECT_NEAR((b.top + b.bottom) / 2.0, kOutputHeight / 2.0, 2.0) << b;
+  }
+  EXPECT_NEAR(box.Width(), 2 * box96.Width(), box96.Width() / 10) << box96 << " " << box;
+  EXPECT_NEAR(box.Height(), 2 * box96.Height(), box96.Height() / 10) << box96 << " " << box;
+  EXPECT_GT(DarkPixels(dialog192, box), 3 * DarkPixels(dialog96, box96));
+  EXPECT_GT(MixedBlocks(dialog192, box), 100) << box;
   EXPECT_EQ(Log(), "");
 }
 

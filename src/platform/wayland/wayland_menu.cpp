@@ -288,6 +288,21 @@ drawing::Drawing* WaylandPlatform::Drawing(const char* what) {
   return drawing_.get();
 }
 
+void WaylandPlatform::HandBackKeyboard(WindowId badge) {
+  Window* w = Find(badge);
+  if (w == nullptr || w->surface == nullptr) return;
+  DropSurface(*w);
+  MakeSurface(badge, *w);
+  Touch(*w);
+}
+
+void WaylandPlatform::PrepareDrawing() {
+  // Said at the menu itself, where the module is missing.
+  const double dpi = 96.0 * drawnScale_;
+  if (drawing_ && drawing_->Dpi() == dpi) return;
+  if (const drawing::Library* library = drawing::LoadQuietly()) drawing_ = library->AtDpi(dpi);
+}
+
 std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entries) {
   // The menu opens at the press on the badge that asked for it.
   Window* badge = Find(lastPress_.window);
@@ -312,15 +327,21 @@ std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entr
   const std::unique_ptr<drawing::Menu> opened =
       drawing->OpenMenu(entries, clock, work, pointerX, pointerY);
   drawing::Menu& menu = *opened;
-  // The badge takes the keyboard while its menu is open, with the exclusive focus: sway gives
-  // a layer surface the keyboard on its own only so, and only in the top and overlay layers
-  // (on demand, only at a click on it after the change, which the menu's press came before),
-  // so the badge stands in the top layer meanwhile, where the layer shell lets it move.
-  const bool lift = display_->LayerShellVersion() >= 2;
-  if (lift) zwlr_layer_surface_v1_set_layer(badgeLayer, ZWLR_LAYER_SHELL_V1_LAYER_TOP);
-  zwlr_layer_surface_v1_set_keyboard_interactivity(badgeLayer,
-                                                   ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-  wl_surface_commit(badgeSurface);
+  // The popup's grab brings it the keys on KWin, as xdg-shell says. wlroots leaves them with
+  // the surface that has the keyboard, so there the badge takes the keyboard while its menu is
+  // open, with the exclusive focus: sway gives a layer surface the keyboard on its own only so,
+  // and only in the top and overlay layers (on demand, only at a click on it after the change,
+  // which the menu's press came before), so the badge stands in the top layer meanwhile, where
+  // the layer shell lets it move. Not on KWin: a layer surface that had the keyboard stays its
+  // active window once it gives it up, so the window that had the keys would not get them back.
+  const bool takeKeyboard = display_->Wlroots();
+  const bool lift = takeKeyboard && display_->LayerShellVersion() >= 2;
+  if (takeKeyboard) {
+    if (lift) zwlr_layer_surface_v1_set_layer(badgeLayer, ZWLR_LAYER_SHELL_V1_LAYER_TOP);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(badgeLayer,
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    wl_surface_commit(badgeSurface);
+  }
   {
     MenuPopups popups(*this, menu, badgeLayer, badgeX, badgeY);
     display_->SetPointerListener(&popups);
@@ -341,11 +362,13 @@ std::optional<int> WaylandPlatform::PopupMenu(const std::vector<MenuEntry>& entr
     popups.Apply();
     display_->SetPointerListener(this);
   }
-  if (badgeLayer != nullptr) {
+  if (badgeLayer != nullptr && takeKeyboard) {
     zwlr_layer_surface_v1_set_keyboard_interactivity(badgeLayer,
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     if (lift) zwlr_layer_surface_v1_set_layer(badgeLayer, ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM);
     wl_surface_commit(badgeSurface);
+  } else if (badgeLayer != nullptr) {
+    HandBackKeyboard(lastPress_.window);
   }
   // The pointer's state comes afresh with its next enter.
   pointerSurface_ = nullptr;

@@ -135,6 +135,13 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // cannot open.
   drawing::Drawing* Drawing(const char* what);
   std::unique_ptr<drawing::Drawing> drawing_;
+  // Loads the module ahead, at the output's scale, when the pointer comes onto the badge: the
+  // first menu then opens without waiting for it and the libraries it draws with.
+  void PrepareDrawing();
+  // KWin makes a surface pressed with the right button its active window, whatever its
+  // keyboard interactivity, and keeps it so: the badge's surface, made afresh after its menu,
+  // hands the keyboard back to the window that had it.
+  void HandBackKeyboard(WindowId badge);
   // The output's own scale, whatever Scale= says: the menu's and the dialogs' pixels per
   // program pixel.
   int DrawnScale() const { return drawnScale_; }

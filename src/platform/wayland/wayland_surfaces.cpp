@@ -433,6 +433,8 @@ void WaylandPlatform::PointerEnter(wl_surface* surface, double x, double y) {
   pointerSurface_ = surface;
   pointerX_ = x;
   pointerY_ = y;
+  if (const Window* w = Find(ByNative(surface)); w != nullptr && w->kind == WindowKind::ControlHandle)
+    PrepareDrawing();
   FromCharacterLayer();
   // Going over to the characters' layer mid-drag, the pointer's new place comes with the
   // enter alone: it counts as motion.

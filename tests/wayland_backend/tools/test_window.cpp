@@ -1,8 +1,10 @@
 // An ordinary window of the tests' own (a maximized or full-screen xdg-shell toplevel of one colour) that writes
-// "ready" once shown and "press X Y" for every button press it gets, one line each. SIGUSR1
-// asks the compositor to take it out of full screen, SIGUSR2 into it; "windowed" and
-// "fullscreen" say when the compositor has done so.
-//   wisplet-test-window RRGGBB [fullscreen]
+// "ready" once shown, "press X Y" for every button press it gets and "key CODE" for every key
+// pressed while it has the keyboard, one line each. SIGUSR1 asks the compositor to take it out
+// of full screen, SIGUSR2 into it; "windowed" and "fullscreen" say when the compositor has done
+// so. "small" makes it 400 x 300, of a fixed size, which sway floats in the output's middle
+// rather than tiling it over the whole output.
+//   wisplet-test-window RRGGBB [fullscreen | small]
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "solid_buffer.h"
 #include "xdg-shell-client-protocol.h"
@@ -101,8 +104,21 @@ void Axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
 const wl_pointer_listener kPointer = {Enter, Leave, Motion, Button, Axis, nullptr,
                                       nullptr, nullptr, nullptr, nullptr};
 
-// A headless seat has a pointer only while a virtual one exists.
+void Keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); }
+void KeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+void KeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
+  std::printf("key %u\n", key);
+  std::fflush(stdout);
+}
+void Modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+// Bound at version 2, the seat's keyboard sends no repeat details.
+const wl_keyboard_listener kKeyboard = {Keymap, KeyboardEnter, KeyboardLeave, Key, Modifiers, nullptr};
+
+// A headless seat has a pointer (and a keyboard) only while a virtual one exists.
 wl_pointer* gPointer = nullptr;
+wl_keyboard* gKeyboard = nullptr;
 void Capabilities(void*, wl_seat* seat, std::uint32_t caps) {
   const bool has = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
   if (has && gPointer == nullptr) {
@@ -111,6 +127,14 @@ void Capabilities(void*, wl_seat* seat, std::uint32_t caps) {
   } else if (!has && gPointer != nullptr) {
     wl_pointer_destroy(gPointer);
     gPointer = nullptr;
+  }
+  const bool typing = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  if (typing && gKeyboard == nullptr) {
+    gKeyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(gKeyboard, &kKeyboard, nullptr);
+  } else if (!typing && gKeyboard != nullptr) {
+    wl_keyboard_destroy(gKeyboard);
+    gKeyboard = nullptr;
   }
 }
 void SeatName(void*, wl_seat*, const char*) {}
@@ -134,11 +158,17 @@ int main(int argc, char** argv) {
   xdg_toplevel* toplevel = xdg_surface_get_toplevel(surface);
   xdg_toplevel_add_listener(toplevel, &kToplevel, nullptr);
   xdg_toplevel_set_app_id(toplevel, "wisplet-test-window");
-  // The whole output, where the compositor does not tile it so anyway; or full screen.
-  if (argc > 2 && std::strcmp(argv[2], "fullscreen") == 0)
+  // The whole output, where the compositor does not tile it so anyway; or full screen; or small.
+  const std::string size = argc > 2 ? argv[2] : "";
+  if (size == "fullscreen") {
     xdg_toplevel_set_fullscreen(toplevel, nullptr);
-  else
+  } else if (size == "small") {
+    gWidth = 400, gHeight = 300;
+    xdg_toplevel_set_min_size(toplevel, gWidth, gHeight);
+    xdg_toplevel_set_max_size(toplevel, gWidth, gHeight);
+  } else {
     xdg_toplevel_set_maximized(toplevel);
+  }
   wl_surface_commit(gSurface);
   // The signals come through a descriptor, beside the compositor's.
   sigset_t signals;
