@@ -136,7 +136,9 @@ X11Platform::~X11Platform() {
   xcb_flush(connection_->Raw());
 }
 
-void X11Platform::Flush() {
+void X11Platform::Flush() { SendRequests(true); }
+
+void X11Platform::SendRequests(bool maps) {
   for (WindowId id : unsentConfigures_)
     if (Window* w = Find(id)) SendConfigure(*w);
   unsentConfigures_.clear();
@@ -150,6 +152,11 @@ void X11Platform::Flush() {
     }
   }
   unsentShapes_.clear();
+  if (maps) {
+    for (WindowId id : unsentMaps_)
+      if (Window* w = Find(id)) SendUnsentMap(*w);
+    unsentMaps_.clear();
+  }
   xcb_flush(connection_->Raw());
 }
 
@@ -408,11 +415,12 @@ void X11Platform::Pass(int waitMs) {
     connection_->Upload().Release();
   }
 
-  // Everything of this pass reaches the server before the program sleeps. Sending may read
-  // events into xcb's queue (it reads when the socket is full both ways): those are handled
-  // now, as the wait would not see them, and what they send goes out too.
+  // Everything of this pass reaches the server before the program sleeps (a yield's leaves the
+  // windows that wait for their first picture, MapNative). Sending may read events into xcb's
+  // queue (it reads when the socket is full both ways): those are handled now, as the wait
+  // would not see them, and what they send goes out too.
   do {
-    Flush();
+    SendRequests(waitMs != 0);
   } while (DispatchEvents(false));
 
   std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};

@@ -132,12 +132,24 @@ void X11Platform::SettleInputShapes() {
 }
 
 void X11Platform::MapNative(WindowId id, Window& w) {
+  if (!connection_->Argb() && w.picture == nullptr) {
+    if (!w.unsentMap) unsentMaps_.push_back(id);
+    w.unsentMap = true;
+    return;
+  }
   if (connection_->Argb() && w.region != nullptr) {
     xcb_shape_mask(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0,
                    XCB_NONE);
     ShapeLater(id, w);
   }
   xcb_map_window(connection_->Raw(), w.xid);
+}
+
+void X11Platform::SendUnsentMap(Window& w) {
+  if (!w.unsentMap) return;
+  w.unsentMap = false;
+  // Put aside meanwhile, it is mapped when it comes back.
+  if (OnScreen(w)) xcb_map_window(connection_->Raw(), w.xid);
 }
 
 WindowId X11Platform::CreateWindow(WindowKind kind) {
@@ -352,6 +364,7 @@ void X11Platform::SetWindowPicture(WindowId window, std::shared_ptr<Picture> pic
   }
   // The server repaints from the new background; no pixels travel.
   xcb_clear_area(c, 0, w->xid, 0, 0, 0, 0);
+  SendUnsentMap(*w);
 }
 
 bool X11Platform::SetTopmost(WindowId window) {
