@@ -1,6 +1,7 @@
 // The uploads of pictures' pixels: through shared memory where the server offers it, in
 // PutImage requests where it does not. Either way every row lands where it belongs, over more
-// bands than the shared memory holds at once, and again after it has been given back.
+// bands than the shared memory holds at once, again after it has been given back, and after
+// it has grown for a larger picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,6 +82,58 @@ TEST_P(ImageUploadTest, EveryRowLandsWhereItBelongs) {
     int wrong = 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) wrong += (held[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) != Colour(x, y, picture);
+    EXPECT_EQ(wrong, 0);
+  }
+  xcb_disconnect(c);
+}
+
+TEST_P(ImageUploadTest, APictureLargerThanTheFirstGoesUpInOneBand) {
+  // The handle's small picture opens the burst, then a folder's frames follow: each frame still
+  // goes up whole, not in bands that each wait for the server to read the one before.
+  const bool offered = GetParam();
+  const VirtualDisplay display(64, 64, VirtualDisplay::Root::Default,
+                               offered ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"-extension", "MIT-SHM"});
+  ASSERT_TRUE(display.Ok());
+  xcb_connection_t* c = xcb_connect(display.Name().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const std::size_t maxRequestBytes = std::size_t{xcb_get_maximum_request_length(c)} * 4;
+  const int sides[] = {16, 256, 256, 128};
+  std::vector<xcb_pixmap_t> pixmaps;
+  {
+    ImageUpload upload(c, maxRequestBytes);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    for (int picture = 0; picture < 4; ++picture) {
+      const int side = sides[picture];
+      const std::size_t bytesPerRow = static_cast<std::size_t>(side) * 4;
+      const xcb_pixmap_t pixmap = xcb_generate_id(c);
+      xcb_create_pixmap(c, 24, pixmap, screen->root, side, side);
+      if (picture == 0) xcb_create_gc(c, gc, pixmap, 0, nullptr);
+      pixmaps.push_back(pixmap);
+      const int band = upload.BandRows(bytesPerRow, side);
+      if (offered) EXPECT_GE(band, side) << "picture " << picture;
+      for (int y = 0; y < side; y += band) {
+        const int rows = std::min(band, side - y);
+        auto* words = reinterpret_cast<std::uint32_t*>(upload.Room(bytesPerRow, rows));
+        for (int r = 0; r < rows; ++r)
+          for (int x = 0; x < side; ++x) words[static_cast<std::size_t>(r) * side + x] = Colour(x, y + r, picture);
+        upload.Put(pixmap, gc, 24, side, 0, y);
+      }
+      EXPECT_EQ(upload.Shared(), offered);
+    }
+    xcb_free_gc(c, gc);
+  }
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  const Probe probe(display.Name().c_str());
+  for (int picture = 0; picture < 4; ++picture) {
+    SCOPED_TRACE("picture " + std::to_string(picture));
+    const int side = sides[picture];
+    const std::vector<std::uint32_t> held = probe.Image(pixmaps[picture], 0, 0, side, side);
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(side) * side);
+    int wrong = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) wrong += (held[static_cast<std::size_t>(y) * side + x] & 0xFFFFFF) != Colour(x, y, picture);
     EXPECT_EQ(wrong, 0);
   }
   xcb_disconnect(c);

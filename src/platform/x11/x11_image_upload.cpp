@@ -80,7 +80,12 @@ bool ImageUpload::InShared(std::size_t bytes) const {
 
 int ImageUpload::BandRows(std::size_t bytesPerRow, int rows) {
   bytesPerRow = std::max<std::size_t>(bytesPerRow, 1);
-  if (state_ == Shm::Unknown) StartShared(bytesPerRow * static_cast<std::size_t>(std::max(rows, 1)));
+  const std::size_t pictureBytes = bytesPerRow * static_cast<std::size_t>(std::max(rows, 1));
+  // A burst that began with a small picture (the handle's, before a folder's frames) takes
+  // larger memory for a larger one, rather than cutting every later picture into bands that
+  // each wait for the server.
+  if (state_ == Shm::On && halfBytes_ < kMaxHalfBytes && pictureBytes > halfBytes_) Release();
+  if (state_ == Shm::Unknown) StartShared(pictureBytes);
   // A PutImage request's own header is 24 bytes.
   const std::size_t budget =
       InShared(bytesPerRow) ? halfBytes_ : std::max<std::size_t>(maxRequestBytes_, 4096) - 64;
@@ -99,10 +104,12 @@ std::uint8_t* ImageUpload::Room(std::size_t bytesPerRow, int rows) {
     return room_;
   }
   if (used_ + bytes > halfBytes_) {
-    // This half goes to the server as it is; the other is written once the server has read
-    // what it held.
-    fences_[half_] = {true, xcb_get_input_focus(c_)};
-    xcb_flush(c_);
+    // This half goes to the server as it is (Put may have sent it already); the other is
+    // written once the server has read what it held.
+    if (!fences_[half_].pending) {
+      fences_[half_] = {true, xcb_get_input_focus(c_)};
+      xcb_flush(c_);
+    }
     half_ ^= 1;
     used_ = 0;
     if (fences_[half_].pending) {
@@ -132,6 +139,13 @@ void ImageUpload::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t d
                     static_cast<std::uint32_t>(room_ - base_));
   used_ += Aligned(roomBytes_);
   room_ = nullptr;
+  // A half that takes no more rows of this size goes to the server at once, so that it reads
+  // them while the next picture is decoded; nothing more is written into it until then.
+  if (used_ + roomBytes_ > halfBytes_) {
+    fences_[half_] = {true, xcb_get_input_focus(c_)};
+    xcb_flush(c_);
+    used_ = halfBytes_;
+  }
 }
 
 void ImageUpload::PutRows(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
