@@ -2,6 +2,7 @@
 #include "platform/x11/x11_connection.h"
 
 #include <unistd.h>
+#include <xcb/bigreq.h>
 #include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/shm.h>
@@ -38,15 +39,18 @@ std::uint32_t Channel(std::uint32_t value8, std::uint32_t mask) {
 
 }  // namespace
 
-Connection::Connection() {
-  c_ = xcb_connect(nullptr, &screenNumber_);
+Connection::Connection(OpenedDisplay opened) {
+  c_ = opened.connection;
+  screenNumber_ = opened.screenNumber;
+  if (c_ == nullptr) c_ = xcb_connect(nullptr, &screenNumber_);
   if (c_ == nullptr || xcb_connection_has_error(c_)) return;
   // The extensions the backend asks about, and the request size, go out in one batch with the
-  // atoms below instead of a round trip each when first needed.
-  xcb_prefetch_maximum_request_length(c_);
-  for (xcb_extension_t* extension : {&xcb_shape_id, &xcb_randr_id, &xcb_xinerama_id,
-                                     &xcb_xfixes_id, &xcb_shm_id})
+  // atoms below instead of a round trip each when first needed. BIG-REQUESTS is asked with the
+  // others: the request size waits for its answer, which then comes with theirs.
+  for (xcb_extension_t* extension : {&xcb_big_requests_id, &xcb_shape_id, &xcb_randr_id,
+                                     &xcb_xinerama_id, &xcb_xfixes_id, &xcb_shm_id})
     xcb_prefetch_extension_data(c_, extension);
+  xcb_prefetch_maximum_request_length(c_);
   const xcb_setup_t* setup = xcb_get_setup(c_);
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
   for (int i = 0; i < screenNumber_ && it.rem > 0; ++i) xcb_screen_next(&it);

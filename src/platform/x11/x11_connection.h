@@ -32,10 +32,18 @@ struct Atoms {
              _NET_WM_WINDOW_TYPE_POPUP_MENU = 0, WM_PROTOCOLS = 0, WM_DELETE_WINDOW = 0;
 };
 
+// A connection already opened to the display DISPLAY names (CheckDisplay's), and its screen:
+// the backend goes on with it instead of opening another.
+struct OpenedDisplay {
+  xcb_connection_t* connection = nullptr;  // null: none yet
+  int screenNumber = 0;
+};
+
 class Connection {
  public:
-  // Opens the display DISPLAY names; Ok() is false when it cannot be opened.
-  Connection();
+  // Opens the display DISPLAY names, or takes the one opened already; Ok() is false when it
+  // cannot be opened.
+  explicit Connection(OpenedDisplay opened = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -51,8 +51,9 @@ bool IsMutter(const Connection& connection) {
 
 }  // namespace
 
-X11Platform::X11Platform(const DesktopSettings& settings, std::string programFolder)
-    : connection_(std::make_shared<Connection>()),
+X11Platform::X11Platform(const DesktopSettings& settings, std::string programFolder,
+                         OpenedDisplay display)
+    : connection_(std::make_shared<Connection>(display)),
       shapes_(*connection_),
       compositing_(*connection_, true),
       settings_(settings),

@@ -37,7 +37,9 @@ class X11Platform final : public Platform {
   // Ends the process when no display can be opened.
   // settings: the program settings file's start-up keys (full-screen programs, drawing scale).
   // programFolder: the program folder of this run; empty: the executable's folder.
-  explicit X11Platform(const DesktopSettings& settings = {}, std::string programFolder = {});
+  // display: the connection CheckDisplay opened, which the backend takes; none: it opens one.
+  explicit X11Platform(const DesktopSettings& settings = {}, std::string programFolder = {},
+                       OpenedDisplay display = {});
   ~X11Platform() override;
   X11Platform(const X11Platform&) = delete;
   X11Platform& operator=(const X11Platform&) = delete;
