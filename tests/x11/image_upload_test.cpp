@@ -88,8 +88,9 @@ TEST_P(ImageUploadTest, EveryRowLandsWhereItBelongs) {
 }
 
 TEST_P(ImageUploadTest, APictureLargerThanTheFirstGoesUpInOneBand) {
-  // The handle's small picture opens the burst, then a folder's frames follow: each frame still
-  // goes up whole, not in bands that each wait for the server to read the one before.
+  // A small picture opens the burst (a handle drawn at scale 4), then a folder's frames follow:
+  // each frame still goes up whole, not in bands that each wait for the server to read the one
+  // before.
   const bool offered = GetParam();
   const VirtualDisplay display(64, 64, VirtualDisplay::Root::Default,
                                offered ? std::vector<std::string>{}
@@ -99,7 +100,7 @@ TEST_P(ImageUploadTest, APictureLargerThanTheFirstGoesUpInOneBand) {
   ASSERT_EQ(xcb_connection_has_error(c), 0);
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const std::size_t maxRequestBytes = std::size_t{xcb_get_maximum_request_length(c)} * 4;
-  const int sides[] = {16, 256, 256, 128};
+  const int sides[] = {64, 256, 256, 128};
   std::vector<xcb_pixmap_t> pixmaps;
   {
     ImageUpload upload(c, maxRequestBytes);

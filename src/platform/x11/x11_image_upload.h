@@ -37,7 +37,7 @@ class ImageUpload {
   // Gives back the memory the uploads held: the program's uploads come in bursts (a folder's
   // frames, a change of format), and between them it keeps nothing.
   void Release();
-  // Whether the rows go through shared memory (after the first Room).
+  // Whether the rows go through shared memory (after the first picture of 16 KB or more).
   bool Shared() const { return state_ == Shm::On; }
 
  private:
