@@ -142,10 +142,16 @@ Connection::Connection(OpenedDisplay opened) {
   for (const Named& n : names)
     cookies.push_back(xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(n.name)),
                                       n.name));
+  // RESOURCE_MANAGER is one of the atoms every server knows by number.
+  const xcb_get_property_cookie_t resources = xcb_get_property(
+      c_, 0, screen_->root, XCB_ATOM_RESOURCE_MANAGER, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20);
   for (std::size_t i = 0; i < cookies.size(); ++i) {
     auto reply = Own(xcb_intern_atom_reply(c_, cookies[i], nullptr));
     if (reply) *names[i].atom = reply->atom;
   }
+  if (auto reply = Own(xcb_get_property_reply(c_, resources, nullptr)); reply && reply->format == 8)
+    resources_.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 
   const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c_, &xcb_shape_id);
   hasShape_ = shape != nullptr && shape->present;

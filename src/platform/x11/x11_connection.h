@@ -124,11 +124,16 @@ class Connection {
   std::vector<std::uint32_t> ReadCardinals(xcb_window_t window, xcb_atom_t property,
                                            xcb_atom_t type) const;
   std::string ReadString(xcb_window_t window, xcb_atom_t property) const;
+  // The root's RESOURCE_MANAGER (the desktop's X resources, Xft.dpi among them) as it was when
+  // the connection opened: asked with the atoms, so that start-up waits for no round trip of
+  // its own for it.
+  const std::string& ResourcesAtOpen() const { return resources_; }
 
  private:
   xcb_connection_t* c_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   Atoms atoms_;
+  std::string resources_;
   bool ok_ = false;
   bool hasShape_ = false;
   int screenNumber_ = 0;

@@ -20,8 +20,7 @@
 namespace wisplet::platform::x11 {
 
 double LogicalDpi(const Connection& connection) {
-  const std::string resources =
-      connection.ReadString(connection.Root(), connection.Atom().RESOURCE_MANAGER);
+  const std::string& resources = connection.ResourcesAtOpen();
   // Line by line, without a stream: the program's only streams would bring the C++ library's
   // locales into it, which it links in.
   for (std::size_t start = 0; start < resources.size();) {
@@ -84,8 +83,8 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
       XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, connection_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
   layoutSource_.SelectEvents();
-  // From here on no change of the screen can pass unnoticed.
-  connection_->Sync();
+  // From here on no change of the screen can pass unnoticed: the server carries out the
+  // readings after the selections, in the order they were sent.
   RefreshLayout();
   activeStale_ = true;
 

@@ -29,7 +29,8 @@ namespace wisplet::platform::x11 {
 
 using linux_desktop::TimerTable;
 
-// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi), else 96.
+// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi) when the connection
+// opened, else 96.
 double LogicalDpi(const Connection& connection);
 
 class X11Platform final : public Platform {
