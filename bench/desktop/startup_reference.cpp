@@ -1,10 +1,12 @@
 // The yardstick for the desktop benchmark's start-up figure: the least a plain xcb program must
 // do to show the benchmark's first character with every frame ready, timed by the same probe.
 //
-//   wisplet_startup_reference [--count N] [--slots N] [--put-image] FOLDER
+//   wisplet_startup_reference [--count N] [--slots N] [--put-image] [--shape=rects|mask] FOLDER
 //     --count N     characters (5)
 //     --slots N     frames of shared memory written ahead of the server (2, as the program)
 //     --put-image   sends the rows in PutImage requests instead of shared memory
+//     --shape=mask  shapes the windows with a 1-bit mask pixmap of the outline, as the program
+//                   does, instead of its rectangles
 //
 // Decodes the BMP files of FOLDER (sorted by name, at most 51) with GdkPixbuf, scans each frame
 // into the banded rectangles of its outline (the key colour is its top-left pixel), uploads it
@@ -42,6 +44,7 @@ struct Options {
   int count = 5;
   int slots = 2;
   bool putImage = false;
+  bool maskShape = false;
   std::string folder;
 };
 
@@ -171,9 +174,14 @@ class StartupReference {
                         values);
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
                           8, sizeof kClass, kClass);
-      xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                           XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
-                           static_cast<std::uint32_t>(first.rects.size()), first.rects.data());
+      if (o_.maskShape) {
+        if (mask_ == 0) mask_ = MaskOf(first);
+        xcb_shape_mask(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, mask_);
+      } else {
+        xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
+                             static_cast<std::uint32_t>(first.rects.size()), first.rects.data());
+      }
       xcb_map_window(c_, window);
     }
     xcb_flush(c_);
@@ -213,6 +221,30 @@ class StartupReference {
     fences_.assign(static_cast<std::size_t>(o_.slots), {});
     fenced_.assign(static_cast<std::size_t>(o_.slots), false);
     return true;
+  }
+
+  // The frame's outline as a 1-bit pixmap of its size, sent as one bitmap (LSB first, rows
+  // padded to 32 bits, as Xvfb lays bitmaps out).
+  xcb_pixmap_t MaskOf(const Frame& frame) {
+    const std::size_t rowBytes = static_cast<std::size_t>((frame.width + 31) / 32) * 4;
+    std::vector<std::uint8_t> bits(rowBytes * static_cast<std::size_t>(frame.height));
+    for (const xcb_rectangle_t& r : frame.rects)
+      for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+          bits[rowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
+              static_cast<std::uint8_t>(1u << (x % 8));
+    const xcb_pixmap_t mask = xcb_generate_id(c_);
+    xcb_create_pixmap(c_, 1, mask, screen_->root, static_cast<std::uint16_t>(frame.width),
+                      static_cast<std::uint16_t>(frame.height));
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    const std::uint32_t values[] = {1, 0, 0};
+    xcb_create_gc(c_, gc, mask, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                  values);
+    xcb_put_image(c_, XCB_IMAGE_FORMAT_XY_BITMAP, mask, gc, static_cast<std::uint16_t>(frame.width),
+                  static_cast<std::uint16_t>(frame.height), 0, 0, 0, 1,
+                  static_cast<std::uint32_t>(bits.size()), bits.data());
+    xcb_free_gc(c_, gc);
+    return mask;
   }
 
   // The file's pixels, written where they go to the server; null where GdkPixbuf cannot read it.
@@ -289,6 +321,7 @@ class StartupReference {
   xcb_connection_t* c_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   xcb_gcontext_t gc_ = 0;
+  xcb_pixmap_t mask_ = 0;
   bool shmTried_ = false;
   bool shared_ = false;
   std::uint32_t segment_ = 0;
@@ -308,6 +341,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (a == "--count" && hasValue) o.count = std::atoi(argv[++i]);
     else if (a == "--slots" && hasValue) o.slots = std::atoi(argv[++i]);
     else if (a == "--put-image") o.putImage = true;
+    else if (a == "--shape=mask") o.maskShape = true;
+    else if (a == "--shape=rects") o.maskShape = false;
     else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
     else return false;
   }
@@ -321,7 +356,8 @@ int main(int argc, char** argv) {
   using namespace wisplet::bench;
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--count N] [--slots N] [--put-image] FOLDER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--count N] [--slots N] [--put-image] [--shape=rects|mask] FOLDER\n",
+                 argv[0]);
     return 2;
   }
   struct sigaction action {};
