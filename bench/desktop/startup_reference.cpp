@@ -223,16 +223,19 @@ class StartupReference {
     return true;
   }
 
-  // The frame's outline as a 1-bit pixmap of its size, sent as one bitmap (LSB first, rows
-  // padded to 32 bits, as Xvfb lays bitmaps out).
+  // The frame's outline as a 1-bit pixmap of its size, sent as one bitmap in the server's
+  // layout (rows padded as it says; bytes least significant first, as Open requires).
   xcb_pixmap_t MaskOf(const Frame& frame) {
-    const std::size_t rowBytes = static_cast<std::size_t>((frame.width + 31) / 32) * 4;
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    const int pad = std::max<int>(8, setup->bitmap_format_scanline_pad);
+    const bool lsbBits = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    const std::size_t rowBytes = static_cast<std::size_t>((frame.width + pad - 1) / pad) * (pad / 8);
     std::vector<std::uint8_t> bits(rowBytes * static_cast<std::size_t>(frame.height));
     for (const xcb_rectangle_t& r : frame.rects)
       for (int y = r.y; y < r.y + r.height; ++y)
         for (int x = r.x; x < r.x + r.width; ++x)
           bits[rowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] |=
-              static_cast<std::uint8_t>(1u << (x % 8));
+              static_cast<std::uint8_t>(1u << (lsbBits ? x % 8 : 7 - x % 8));
     const xcb_pixmap_t mask = xcb_generate_id(c_);
     xcb_create_pixmap(c_, 1, mask, screen_->root, static_cast<std::uint16_t>(frame.width),
                       static_cast<std::uint16_t>(frame.height));

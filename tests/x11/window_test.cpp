@@ -84,6 +84,39 @@ TEST_F(WindowTest, TakesTheShapeOfItsRegionRecord) {
   EXPECT_TRUE(probe.BoundingShape(platform.NativeWindow(a)).empty());
 }
 
+TEST_F(WindowTest, AShapeAnotherWindowHadIsTakenAlsoOnceThatWindowIsGone) {
+  // Characters showing the same frame share its shape on the server; the one that had it first
+  // may change it or go away, and the others keep theirs and can still be given it.
+  const std::vector<RegionRect> first = {{2, 0, 5, 1}, {0, 1, 7, 3}};
+  const std::vector<RegionRect> second = {{0, 0, 3, 3}};
+  const auto shape = [&](platform::WindowId id, const std::vector<RegionRect>& rects) {
+    const std::vector<std::uint8_t> record = Record(rects);
+    ASSERT_TRUE(platform.SetWindowRegion(
+        id, platform.CreateRegion(record.data(), static_cast<std::uint32_t>(record.size()))));
+  };
+  const platform::WindowId a = Shown(WindowKind::Character, 300, 300, 960, 960);
+  const platform::WindowId b = Shown(WindowKind::Character, 1500, 300, 960, 960);
+  shape(a, first);
+  shape(b, first);
+  shape(a, second);
+  Settle();
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(a))), second);
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(b))), first);
+
+  const platform::WindowId c = Shown(WindowKind::Character, 300, 1500, 960, 960);
+  shape(c, second);  // as a has it
+  platform.DestroyWindow(a);
+  const platform::WindowId d = Shown(WindowKind::Character, 1500, 1500, 960, 960);
+  shape(d, second);  // as c, and a before it, had it
+  Settle();
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(c))), second);
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(d))), second);
+  platform.DestroyWindow(c);
+  shape(b, second);
+  Settle();
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(b))), second);
+}
+
 TEST_F(WindowTest, ARecordRewrittenInPlaceGivesItsNewShape) {
   // A folder switch refills the frame table's records where they stand: the same bytes'
   // address must give the shape the bytes now hold, not one remembered from before.

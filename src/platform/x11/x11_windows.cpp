@@ -140,6 +140,7 @@ void X11Platform::MapNative(WindowId id, Window& w) {
   if (connection_->Argb() && w.region != nullptr) {
     xcb_shape_mask(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0,
                    XCB_NONE);
+    shapes_.Forget(w.xid);
     ShapeLater(id, w);
   }
   xcb_map_window(connection_->Raw(), w.xid);
@@ -187,6 +188,7 @@ void X11Platform::FollowCompositing() {
     if (w.region != nullptr && !argb) shapes_.Apply(w.xid, static_cast<const X11Region&>(*w.region));
     if (w.region != nullptr && argb) ShapeLater(id, w);
     if (OnScreen(w)) xcb_map_window(c, w.xid);
+    shapes_.Forget(old);
     xcb_destroy_window(c, old);
   }
 }
@@ -195,6 +197,7 @@ void X11Platform::DestroyWindow(WindowId window) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) return;
   if (it->second.xid != 0) {
+    shapes_.Forget(it->second.xid);
     xcb_destroy_window(connection_->Raw(), it->second.xid);
     byNative_.erase(it->second.xid);
   }
@@ -228,6 +231,7 @@ void X11Platform::SendConfigure(Window& w) {
       w.region != nullptr) {
     xcb_shape_mask(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0,
                    XCB_NONE);
+    shapes_.Forget(w.xid);
     if (const auto it = byNative_.find(w.xid); it != byNative_.end()) ShapeLater(it->second, w);
   }
   xcb_configure_window(connection_->Raw(), w.xid, mask, values);
