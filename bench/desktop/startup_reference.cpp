@@ -13,7 +13,6 @@
 // as a pixmap through MIT-SHM, and only then makes the N shaped windows, each showing the first
 // frame as its background from the moment it is mapped. Class "wisplet_reference". Then waits
 // for SIGTERM or SIGINT.
-#include <dirent.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,13 +31,10 @@
 #include <utility>
 #include <vector>
 
+#include "reference_shared.h"
+
 namespace wisplet::bench {
 namespace {
-
-constexpr int kMaxFrames = 51;
-
-volatile sig_atomic_t gStop = 0;  // set only by the signal handler
-void OnSignal(int) { gStop = 1; }
 
 struct Options {
   int count = 5;
@@ -53,21 +49,6 @@ struct Frame {
   xcb_pixmap_t pixmap = 0;
   std::vector<xcb_rectangle_t> rects;
 };
-
-std::vector<std::string> BmpFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".bmp") == 0)
-        names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  if (names.size() > kMaxFrames) names.resize(kMaxFrames);
-  return names;
-}
 
 // The phases are kept out of line, so that scripts/startup-trace.sh can time them as it times
 // the program's.
@@ -87,39 +68,8 @@ void Words(const GdkPixbuf* pixbuf, std::uint32_t* out) {
   }
 }
 
-// The banded rectangles of the pixels that differ from the top-left one: each row's runs, rows
-// with the same runs joined into one band.
 WISPLET_PHASE std::vector<xcb_rectangle_t> ShapeOf(const std::uint32_t* rgb, int width, int height) {
-  std::vector<xcb_rectangle_t> rects;
-  const std::uint32_t key = rgb[0];
-  std::vector<std::pair<int, int>> band, row;
-  int bandTop = 0;
-  const auto closeBand = [&](int bottom) {
-    for (const auto& [left, right] : band)
-      rects.push_back({static_cast<std::int16_t>(left), static_cast<std::int16_t>(bandTop),
-                       static_cast<std::uint16_t>(right - left),
-                       static_cast<std::uint16_t>(bottom - bandTop)});
-  };
-  for (int y = 0; y < height; ++y) {
-    row.clear();
-    const std::uint32_t* p = rgb + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width;) {
-      if (p[x] == key) {
-        ++x;
-        continue;
-      }
-      const int left = x;
-      while (x < width && p[x] != key) ++x;
-      row.emplace_back(left, x);
-    }
-    if (row != band) {
-      closeBand(y);
-      band = row;
-      bandTop = y;
-    }
-  }
-  closeBand(height);
-  return rects;
+  return OutlineOf(rgb, width, height);
 }
 
 class StartupReference {
@@ -363,10 +313,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  StopOnSignals();
   StartupReference reference(options);
   if (!reference.Open()) {
     std::fprintf(stderr, "%s: no X display of depth 24 with the SHAPE extension\n", argv[0]);
