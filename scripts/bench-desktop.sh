@@ -2,7 +2,9 @@
 # The desktop benchmark: CPU time of the program and of the X server, and the program's peak RSS,
 # for five bouncing characters of 51 frames of 128 x 128 ("速い", "跳ねる"), beside a plain-xcb
 # reference doing the same requests and beside xpenguins; and the start-up time with 256 x 256
-# frames. Each measurement under a fresh Xvfb; subjects alternate; medians are reported.
+# frames, beside a plain xcb + GdkPixbuf reference that does the least for the same first
+# character (decodes, scans and uploads every frame, then maps the five shaped windows), timed by
+# the same probe. Each measurement under a fresh Xvfb; subjects alternate; medians are reported.
 #
 #   scripts/bench-desktop.sh [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants]
 #                            [--compositor] [--sway [--quick]] [--no-build] [--keep]
@@ -95,7 +97,8 @@ if [ "$build_it" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWISPLET_BENCH=ON \
     -DWISPLET_TESTS=OFF "${backend_option[@]}" >"$work/cmake.log" 2>&1 ||
     { cat "$work/cmake.log" >&2; exit 1; }
-  ninja -C "$build" -j6 wisplet_make_frames wisplet_x11_reference wisplet_desktop_probe \
+  ninja -C "$build" -j6 wisplet_make_frames wisplet_x11_reference wisplet_startup_reference \
+    wisplet_desktop_probe \
     >"$work/build-tools.log" 2>&1 || { cat "$work/build-tools.log" >&2; exit 1; }
   # The program may not build while its backend is being written; the rest is measured anyway.
   ninja -C "$build" -j6 $(printf '%s\n' "${program_targets[@]}" | sort -u) >"$work/build-program.log" 2>&1 ||
@@ -217,19 +220,28 @@ measure() {
     "$name" $(tail -n1 "$work/$name.txt")
 }
 
-startup() {  # one start-up time in ms, appended to $work/startup.txt
+# startup [reference]: one start-up time in ms of the program, appended to $work/startup.txt,
+# or of the start-up reference, appended to $work/startup-reference.txt.
+startup() {
+  local name=startup label=start-up probe_args=(--handle-side "$handle_side") command=("$work/startup/wisplet")
+  if [ "${1:-}" = reference ]; then
+    name=startup-reference label="start-up reference" probe_args=(--class wisplet_reference)
+    command=("$tools/wisplet_startup_reference" "$work/startup/bench")
+  fi
   start_display
   local ms
-  if ms="$(DISPLAY="$display" "$tools/wisplet_desktop_probe" startup --handle-side "$handle_side" \
-             --timeout-ms 20000 -- \
-             "$work/startup/wisplet" 2>"$work/startup.err")"; then
-    echo "$ms" >>"$work/startup.txt"
-    printf '  %-22s %s ms\n' "start-up" "$ms"
+  if ms="$(DISPLAY="$display" "$tools/wisplet_desktop_probe" startup "${probe_args[@]}" \
+             --timeout-ms 20000 -- "${command[@]}" 2>"$work/$name.err")"; then
+    echo "$ms" >>"$work/$name.txt"
+    printf '  %-22s %s ms\n' "$label" "$ms"
   else
-    echo "bench-desktop: start-up not seen: $(cat "$work/startup.err")" >&2
+    echo "bench-desktop: $label not seen: $(cat "$work/$name.err")" >&2
   fi
   stop_display
 }
+# The reference draws at scale 1 without alpha: beside the program only where it draws so too.
+startup_reference=0
+[ "$scale" = 1 ] && [ "$compositor" = 0 ] && startup_reference=1
 
 median() {  # median of column $2 of file $1
   [ -s "$1" ] || { echo "n/a"; return; }
@@ -339,7 +351,12 @@ echo "bench-desktop: $rounds rounds of ${seconds} s (after ${warmup} s of warm-u
 for round in $(seq "$rounds"); do
   echo "round $round"
   for subject in "${subjects[@]}"; do run_subject "$subject"; done
-  [ "$have_program" = 1 ] && startup
+  if [ "$have_program" = 1 ]; then
+    # The program and its start-up reference, in both orders by turns.
+    if [ "$startup_reference" = 1 ] && [ $((round % 2)) = 0 ]; then startup reference; fi
+    startup
+    if [ "$startup_reference" = 1 ] && [ $((round % 2)) = 1 ]; then startup reference; fi
+  fi
 done
 
 # ---- the table
@@ -384,6 +401,13 @@ if [ "$have_program" = 1 ]; then
   printf '%-52s %8s  %-8s %s\n' "program wake-ups / reference wake-ups" "$wake_ratio" "<= 1.1" "$(verdict "$wake_ratio" 1.1)"
   printf '%-52s %8s  %-8s %s\n' "program peak RSS, MB" "$rss" "<= 32" "$(verdict "$rss" 32)"
   printf '%-52s %8s  %-8s %s\n' "start-up to first character, ms (51 x 256 x 256)" "$start_ms" "<= 300" "$(verdict "$start_ms" 300)"
+  if [ "$startup_reference" = 1 ]; then
+    start_reference_ms="$(median "$work/startup-reference.txt" 1)"
+    printf '%-52s %8s\n' "  the start-up reference (plain xcb + GdkPixbuf), ms" "$start_reference_ms"
+    printf '%-52s %8s\n' "  program start-up / reference start-up" "$(ratio "$start_ms" "$start_reference_ms")"
+  else
+    printf '%-52s %8s\n' "  the start-up reference (plain xcb + GdkPixbuf), ms" "not measured (it draws at scale 1, without alpha)"
+  fi
   printf '%-52s %8s\n' "X server peak RSS under the program, MB" "$(median "$work/program.txt" 7)"
   # What the server must hold at least: every frame as drawn, 32 bits a pixel.
   printf '%-52s %8s\n' "  the frames' pixels as drawn (51 x 128 x 128 x $scale^2 x 4 bytes), MB" \

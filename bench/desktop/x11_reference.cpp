@@ -21,7 +21,6 @@
 // most 51; the key colour is each frame's top-left pixel. Each frame is uploaded once as a
 // pixmap; an animation step is shape + background pixmap + clear; a motion tick moves every
 // character by the program's bounce rules, in twips at 15 twips per pixel. Ends on SIGTERM/SIGINT.
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -38,15 +37,13 @@
 #include <string>
 #include <vector>
 
+#include "reference_shared.h"
+
 namespace wisplet::bench {
 namespace {
 
-constexpr int kMaxFrames = 51;
 constexpr double kTwipsPerPixel = 15;
 constexpr std::uint32_t kButtonFace = 0xF0F0F0;
-
-volatile sig_atomic_t gStop = 0;  // set only by the signal handler
-void OnSignal(int) { gStop = 1; }
 
 struct Options {
   int count = 5;
@@ -133,39 +130,9 @@ bool ReadBmp(const std::string& path, Frame& frame) {
   return true;
 }
 
-// The banded rectangles of the pixels that differ from the top-left one: each row's runs, rows
-// with the same runs joined into one band, as the program's region records are.
+// The frame's outline, before it is scaled.
 std::vector<xcb_rectangle_t> ShapeOf(const Frame& frame) {
-  std::vector<xcb_rectangle_t> rects;
-  const std::uint32_t key = frame.rgb[0];
-  std::vector<std::pair<int, int>> band, row;
-  int bandTop = 0;
-  const auto closeBand = [&](int bottom) {
-    for (const auto& [left, right] : band)
-      rects.push_back({static_cast<std::int16_t>(left), static_cast<std::int16_t>(bandTop),
-                       static_cast<std::uint16_t>(right - left),
-                       static_cast<std::uint16_t>(bottom - bandTop)});
-  };
-  for (int y = 0; y < frame.height; ++y) {
-    row.clear();
-    const std::uint32_t* p = frame.rgb.data() + static_cast<std::size_t>(y) * frame.width;
-    for (int x = 0; x < frame.width;) {
-      if (p[x] == key) {
-        ++x;
-        continue;
-      }
-      const int left = x;
-      while (x < frame.width && p[x] != key) ++x;
-      row.emplace_back(left, x);
-    }
-    if (row != band) {
-      closeBand(y);
-      band = row;
-      bandTop = y;
-    }
-  }
-  closeBand(frame.height);
-  return rects;
+  return OutlineOf(frame.rgb.data(), frame.width, frame.height);
 }
 
 // The frame as drawn at scale: each pixel and each shape rectangle scale times larger.
@@ -186,21 +153,6 @@ void ScaleFrame(Frame& frame, int scale) {
     r.width = static_cast<std::uint16_t>(r.width * scale);
     r.height = static_cast<std::uint16_t>(r.height * scale);
   }
-}
-
-std::vector<std::string> BmpFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".bmp") == 0)
-        names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  if (names.size() > kMaxFrames) names.resize(kMaxFrames);
-  return names;
 }
 
 class Reference {
@@ -501,10 +453,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  StopOnSignals();
   Reference reference(options);
   if (!reference.Open()) {
     std::fprintf(stderr, "%s: no X display with the SHAPE extension (and, for --argb, a 32-bit visual)\n",

@@ -1,6 +1,7 @@
 // The uploads of pictures' pixels: through shared memory where the server offers it, in
 // PutImage requests where it does not. Either way every row lands where it belongs, over more
-// bands than the shared memory holds at once, and again after it has been given back.
+// bands than the shared memory holds at once, again after it has been given back, and after
+// it has grown for a larger picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,18 +24,50 @@ std::uint32_t Colour(int x, int y, int picture) {
                                     ((x ^ y) & 0xff));
 }
 
-class ImageUploadTest : public testing::TestWithParam<bool> {};  // whether the server has MIT-SHM
+// A server with MIT-SHM or without (the parameter) and a connection to it.
+class ImageUploadTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_.Ok());
+    c_ = xcb_connect(display_.Name().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c_), 0);
+    screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    ASSERT_EQ(screen_->root_depth, 24);
+  }
+  void TearDown() override { xcb_disconnect(c_); }
+
+  // Every pixel of each pixmap (width x height) as Colour says, read back by another connection
+  // once this one's requests are carried out.
+  void ExpectPictures(const std::vector<xcb_pixmap_t>& pixmaps, const std::vector<int>& widths,
+                      const std::vector<int>& heights) {
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    const Probe probe(display_.Name().c_str());
+    for (std::size_t picture = 0; picture < pixmaps.size(); ++picture) {
+      SCOPED_TRACE("picture " + std::to_string(picture));
+      const int width = widths[picture], height = heights[picture];
+      const std::vector<std::uint32_t> held = probe.Image(pixmaps[picture], 0, 0, width, height);
+      ASSERT_EQ(held.size(), static_cast<std::size_t>(width) * height);
+      int wrong = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          wrong += (held[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) !=
+                   Colour(x, y, static_cast<int>(picture));
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+
+  const bool offered_ = GetParam();
+  const VirtualDisplay display_{64, 64, VirtualDisplay::Root::Default,
+                                offered_ ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"-extension", "MIT-SHM"}};
+  xcb_connection_t* c_ = nullptr;
+  const xcb_screen_t* screen_ = nullptr;
+};
 
 TEST_P(ImageUploadTest, EveryRowLandsWhereItBelongs) {
-  const bool offered = GetParam();
-  const VirtualDisplay display(64, 64, VirtualDisplay::Root::Default,
-                               offered ? std::vector<std::string>{}
-                                       : std::vector<std::string>{"-extension", "MIT-SHM"});
-  ASSERT_TRUE(display.Ok());
-  xcb_connection_t* c = xcb_connect(display.Name().c_str(), nullptr);
-  ASSERT_EQ(xcb_connection_has_error(c), 0);
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  ASSERT_EQ(screen->root_depth, 24);
+  const bool offered = offered_;
+  xcb_connection_t* c = c_;
+  const xcb_screen_t* screen = screen_;
   // 1,200 bytes a row, 840 KB a picture: many bands, each half of the shared memory filled and
   // written again several times over.
   const int width = 300, height = 700;
@@ -71,19 +104,45 @@ TEST_P(ImageUploadTest, EveryRowLandsWhereItBelongs) {
     }
     xcb_free_gc(c, gc);
   }
-  // Carried out before another connection looks.
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  const Probe probe(display.Name().c_str());
-  for (int picture = 0; picture < 4; ++picture) {
-    SCOPED_TRACE("picture " + std::to_string(picture));
-    const std::vector<std::uint32_t> held = probe.Image(pixmaps[picture], 0, 0, width, height);
-    ASSERT_EQ(held.size(), static_cast<std::size_t>(width) * height);
-    int wrong = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) wrong += (held[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) != Colour(x, y, picture);
-    EXPECT_EQ(wrong, 0);
+  ExpectPictures(pixmaps, std::vector<int>(4, width), std::vector<int>(4, height));
+}
+
+TEST_P(ImageUploadTest, APictureLargerThanTheFirstGoesUpInOneBand) {
+  // A small picture opens the burst (a handle drawn at scale 4), then a folder's frames follow:
+  // each frame still goes up whole, not in bands that each wait for the server to read the one
+  // before.
+  const bool offered = offered_;
+  xcb_connection_t* c = c_;
+  const std::size_t maxRequestBytes = std::size_t{xcb_get_maximum_request_length(c)} * 4;
+  const std::vector<int> sides = {64, 256, 256, 128};
+  std::vector<xcb_pixmap_t> pixmaps;
+  {
+    ImageUpload upload(c, maxRequestBytes);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    for (std::size_t picture = 0; picture < sides.size(); ++picture) {
+      const int side = sides[picture];
+      const std::size_t bytesPerRow = static_cast<std::size_t>(side) * 4;
+      const xcb_pixmap_t pixmap = xcb_generate_id(c);
+      xcb_create_pixmap(c, 24, pixmap, screen_->root, side, side);
+      if (picture == 0) xcb_create_gc(c, gc, pixmap, 0, nullptr);
+      pixmaps.push_back(pixmap);
+      const int band = upload.BandRows(bytesPerRow, side);
+      if (offered) {
+        EXPECT_GE(band, side) << "picture " << picture;
+      }
+      for (int y = 0; y < side; y += band) {
+        const int rows = std::min(band, side - y);
+        auto* words = reinterpret_cast<std::uint32_t*>(upload.Room(bytesPerRow, rows));
+        for (int r = 0; r < rows; ++r)
+          for (int x = 0; x < side; ++x)
+            words[static_cast<std::size_t>(r) * side + x] = Colour(x, y + r, static_cast<int>(picture));
+        upload.Put(pixmap, gc, 24, side, 0, y);
+      }
+      EXPECT_EQ(upload.Shared(), offered);
+    }
+    xcb_free_gc(c, gc);
   }
-  xcb_disconnect(c);
+  ExpectPictures(pixmaps, sides, sides);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ImageUploadTest, testing::Bool(),

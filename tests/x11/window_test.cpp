@@ -1,7 +1,9 @@
 // The program's windows as the X server holds them: shapes, places in pixels from twips,
 // the marks every window carries, and the topmost band.
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -80,6 +82,39 @@ TEST_F(WindowTest, TakesTheShapeOfItsRegionRecord) {
   ASSERT_TRUE(platform.SetWindowRegion(a, platform.CreateRegion(empty.data(), 32)));
   Settle();
   EXPECT_TRUE(probe.BoundingShape(platform.NativeWindow(a)).empty());
+}
+
+TEST_F(WindowTest, AShapeAnotherWindowHadIsTakenAlsoOnceThatWindowIsGone) {
+  // Characters showing the same frame share its shape on the server; the one that had it first
+  // may change it or go away, and the others keep theirs and can still be given it.
+  const std::vector<RegionRect> first = {{2, 0, 5, 1}, {0, 1, 7, 3}};
+  const std::vector<RegionRect> second = {{0, 0, 3, 3}};
+  const auto shape = [&](platform::WindowId id, const std::vector<RegionRect>& rects) {
+    const std::vector<std::uint8_t> record = Record(rects);
+    ASSERT_TRUE(platform.SetWindowRegion(
+        id, platform.CreateRegion(record.data(), static_cast<std::uint32_t>(record.size()))));
+  };
+  const platform::WindowId a = Shown(WindowKind::Character, 300, 300, 960, 960);
+  const platform::WindowId b = Shown(WindowKind::Character, 1500, 300, 960, 960);
+  shape(a, first);
+  shape(b, first);
+  shape(a, second);
+  Settle();
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(a))), second);
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(b))), first);
+
+  const platform::WindowId c = Shown(WindowKind::Character, 300, 1500, 960, 960);
+  shape(c, second);  // as a has it
+  platform.DestroyWindow(a);
+  const platform::WindowId d = Shown(WindowKind::Character, 1500, 1500, 960, 960);
+  shape(d, second);  // as c, and a before it, had it
+  Settle();
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(c))), second);
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(d))), second);
+  platform.DestroyWindow(c);
+  shape(b, second);
+  Settle();
+  EXPECT_EQ(AsRects(probe.BoundingShape(platform.NativeWindow(b))), second);
 }
 
 TEST_F(WindowTest, ARecordRewrittenInPlaceGivesItsNewShape) {
@@ -210,6 +245,52 @@ TEST_F(WindowTest, EveryWindowCarriesTheProgramsClassAndProcess) {
 
 std::size_t StackIndex(const std::vector<xcb_window_t>& stack, xcb_window_t w) {
   return static_cast<std::size_t>(std::find(stack.begin(), stack.end(), w) - stack.begin());
+}
+
+TEST_F(WindowTest, ACharacterShownBeforeItsFrameIsMappedWithItsShapeAndPicture) {
+  // The spawner shows a character and then gives it its shape and first frame: the server maps
+  // it once it has both, so that what it paints first is the character, not a box of the face
+  // colour, and it paints it once.
+  const platform::WindowId id = platform.CreateWindow(WindowKind::Character);
+  platform.MoveWindow(id, 150, 150, 600, 600);
+  Settle();
+  const xcb_window_t xid = platform.NativeWindow(id);
+  xcb_connection_t* c = probe.Raw();
+  const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, xid, XCB_CW_EVENT_MASK, &events);
+  xcb_shape_select_input(c, xid, 1);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  platform.ShowWindow(id);
+  platform.DoEvents();  // a yield between the two, as the spawner's
+  const std::vector<RegionRect> rects = {{2, 0, 5, 1}, {0, 1, 7, 3}, {1, 3, 3, 4}};
+  const std::vector<std::uint8_t> record = Record(rects);
+  ASSERT_TRUE(platform.SetWindowRegion(
+      id, platform.CreateRegion(record.data(), static_cast<std::uint32_t>(record.size()))));
+  platform.SetWindowPicture(id, platform.LoadBuiltinPicture(platform::BuiltinPicture::ControlFace));
+  Settle();
+
+  const std::uint8_t shapeNotify = xcb_get_extension_data(c, &xcb_shape_id)->first_event;
+  bool shaped = false, mapped = false, shapedWhenMapped = false;
+  while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+    const int type = e->response_type & 0x7f;
+    if (type == shapeNotify &&
+        reinterpret_cast<xcb_shape_notify_event_t*>(e)->shape_kind == XCB_SHAPE_SK_BOUNDING)
+      shaped = true;
+    if (type == XCB_MAP_NOTIFY && !mapped) {
+      mapped = true;
+      shapedWhenMapped = shaped;
+    }
+    std::free(e);
+  }
+  EXPECT_TRUE(mapped);
+  EXPECT_TRUE(shapedWhenMapped) << "mapped before its shape came";
+  EXPECT_EQ(AsRects(probe.BoundingShape(xid)), rects);
+
+  // One that never gets a picture is mapped all the same, at the end of the pass.
+  const platform::WindowId bare = Shown(WindowKind::Character, 900, 150, 600, 600);
+  Settle();
+  EXPECT_TRUE(probe.Mapped(platform.NativeWindow(bare)));
 }
 
 TEST_F(WindowTest, TopmostCharactersStayAboveOtherWindows) {

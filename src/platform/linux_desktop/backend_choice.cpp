@@ -107,8 +107,9 @@ int RunOnChosenBackend(const CommandLine& line, const std::string& folder) {
   }
 #endif
   // Through XWayland in a Wayland session: DISPLAY.
-  if (!x11::CheckDisplay(line.display)) return host::kExitFailed;
-  x11::X11Platform platform(ReadDesktopSettings(folder), folder);
+  const x11::OpenedDisplay display = x11::CheckDisplay(line.display);
+  if (display.connection == nullptr) return host::kExitFailed;
+  x11::X11Platform platform(ReadDesktopSettings(folder), folder, display);
   Program program(platform);
   program.Start();
   return platform.RunEventLoop();

@@ -20,37 +20,63 @@ std::unique_ptr<T, decltype(&std::free)> Own(T* p) {
 }
 
 // XWayland names itself by an extension of its own since version 23.1; before that (Debian 12
-// has 22.1) only by the names of its RandR outputs, "XWAYLAND0" and on.
-bool IsXWayland(xcb_connection_t* c, xcb_window_t root) {
-  static constexpr char kExtension[] = "XWAYLAND";
-  if (auto e = Own(xcb_query_extension_reply(
-          c, xcb_query_extension(c, sizeof kExtension - 1, kExtension), nullptr));
-      e && e->present)
-    return true;
-  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
-  if (randr == nullptr || !randr->present) return false;
-  // The version the layout asks for too: the server keeps the last one a client names.
-  auto version = Own(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-  if (!version) return false;
-  auto resources = Own(xcb_randr_get_screen_resources_current_reply(
-      c, xcb_randr_get_screen_resources_current(c, root), nullptr));
-  if (!resources) return false;
-  const xcb_randr_output_t* outputs =
-      xcb_randr_get_screen_resources_current_outputs(resources.get());
-  const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
-  std::vector<xcb_randr_get_output_info_cookie_t> cookies;
-  for (int i = 0; i < count; ++i)
-    cookies.push_back(xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp));
-  bool found = false;
-  for (const xcb_randr_get_output_info_cookie_t& cookie : cookies) {
-    auto info = Own(xcb_randr_get_output_info_reply(c, cookie, nullptr));
-    if (!info) continue;
-    const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
-    const int length = xcb_randr_get_output_info_name_length(info.get());
-    if (length >= 8 && std::memcmp(name, "XWAYLAND", 8) == 0) found = true;
+// has 22.1) only by the names of its RandR outputs, "XWAYLAND0" and on. Everything it asks for
+// goes out in one batch before the first answer is read: start-up waits for each round trip.
+class XWaylandQuery {
+ public:
+  XWaylandQuery(xcb_connection_t* c, xcb_window_t root) : c_(c) {
+    static constexpr char kExtension[] = "XWAYLAND";
+    extension_ = xcb_query_extension(c, sizeof kExtension - 1, kExtension);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    randr_ = randr != nullptr && randr->present;
+    if (!randr_) return;
+    // The version the layout asks for too: the server keeps the last one a client names.
+    version_ = xcb_randr_query_version(c, 1, 5);
+    resources_ = xcb_randr_get_screen_resources_current(c, root);
   }
-  return found;
-}
+
+  bool Answer() {
+    const auto e = Own(xcb_query_extension_reply(c_, extension_, nullptr));
+    if (e && e->present) {
+      Discard();
+      return true;
+    }
+    if (!randr_) return false;
+    const auto version = Own(xcb_randr_query_version_reply(c_, version_, nullptr));
+    auto resources = Own(xcb_randr_get_screen_resources_current_reply(c_, resources_, nullptr));
+    randr_ = false;
+    if (!version || !resources) return false;
+    const xcb_randr_output_t* outputs =
+        xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    std::vector<xcb_randr_get_output_info_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+      cookies.push_back(xcb_randr_get_output_info(c_, outputs[i], resources->config_timestamp));
+    bool found = false;
+    for (const xcb_randr_get_output_info_cookie_t& cookie : cookies) {
+      auto info = Own(xcb_randr_get_output_info_reply(c_, cookie, nullptr));
+      if (!info) continue;
+      const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
+      const int length = xcb_randr_get_output_info_name_length(info.get());
+      if (length >= 8 && std::memcmp(name, "XWAYLAND", 8) == 0) found = true;
+    }
+    return found;
+  }
+
+ private:
+  void Discard() {
+    if (!randr_) return;
+    xcb_discard_reply(c_, version_.sequence);
+    xcb_discard_reply(c_, resources_.sequence);
+    randr_ = false;
+  }
+
+  xcb_connection_t* c_;
+  bool randr_ = false;
+  xcb_query_extension_cookie_t extension_{};
+  xcb_randr_query_version_cookie_t version_{};
+  xcb_randr_get_screen_resources_current_cookie_t resources_{};
+};
 
 }  // namespace
 
@@ -69,10 +95,10 @@ CompositingWatch::CompositingWatch(const Connection& connection, bool follow)
     version = xcb_xfixes_query_version(c, 1, 0);
     xfixesFirstEvent_ = xfixes->first_event;
   }
+  XWaylandQuery xwayland(c, connection_.Root());
   if (auto a = Own(xcb_intern_atom_reply(c, atom, nullptr))) selection_ = a->atom;
   if (xfixes != nullptr && xfixes->present)
     xfixes_ = Own(xcb_xfixes_query_version_reply(c, version, nullptr)) != nullptr;
-  xwayland_ = IsXWayland(c, connection_.Root());
   // Told of every change from before the reading on, so that none falls between the two.
   if (follow && xfixes_ && selection_ != XCB_NONE)
     xcb_xfixes_select_selection_input(
@@ -81,10 +107,11 @@ CompositingWatch::CompositingWatch(const Connection& connection, bool follow)
             XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
             XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
   if (!follow) xfixes_ = false;
+  xcb_get_selection_owner_cookie_t owner{};
+  if (selection_ != XCB_NONE) owner = xcb_get_selection_owner(c, selection_);
+  xwayland_ = xwayland.Answer();
   if (selection_ != XCB_NONE) {
-    if (auto o = Own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_),
-                                                   nullptr)))
-      owner_ = o->owner;
+    if (auto o = Own(xcb_get_selection_owner_reply(c, owner, nullptr))) owner_ = o->owner;
   }
 }
 

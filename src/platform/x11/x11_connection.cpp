@@ -2,6 +2,7 @@
 #include "platform/x11/x11_connection.h"
 
 #include <unistd.h>
+#include <xcb/bigreq.h>
 #include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/shm.h>
@@ -38,15 +39,18 @@ std::uint32_t Channel(std::uint32_t value8, std::uint32_t mask) {
 
 }  // namespace
 
-Connection::Connection() {
-  c_ = xcb_connect(nullptr, &screenNumber_);
+Connection::Connection(OpenedDisplay opened) {
+  c_ = opened.connection;
+  screenNumber_ = opened.screenNumber;
+  if (c_ == nullptr) c_ = xcb_connect(nullptr, &screenNumber_);
   if (c_ == nullptr || xcb_connection_has_error(c_)) return;
   // The extensions the backend asks about, and the request size, go out in one batch with the
-  // atoms below instead of a round trip each when first needed.
-  xcb_prefetch_maximum_request_length(c_);
-  for (xcb_extension_t* extension : {&xcb_shape_id, &xcb_randr_id, &xcb_xinerama_id,
-                                     &xcb_xfixes_id, &xcb_shm_id})
+  // atoms below instead of a round trip each when first needed. BIG-REQUESTS is asked with the
+  // others: the request size waits for its answer, which then comes with theirs.
+  for (xcb_extension_t* extension : {&xcb_big_requests_id, &xcb_shape_id, &xcb_randr_id,
+                                     &xcb_xinerama_id, &xcb_xfixes_id, &xcb_shm_id})
     xcb_prefetch_extension_data(c_, extension);
+  xcb_prefetch_maximum_request_length(c_);
   const xcb_setup_t* setup = xcb_get_setup(c_);
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
   for (int i = 0; i < screenNumber_ && it.rem > 0; ++i) xcb_screen_next(&it);
@@ -138,10 +142,16 @@ Connection::Connection() {
   for (const Named& n : names)
     cookies.push_back(xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(n.name)),
                                       n.name));
+  // RESOURCE_MANAGER is one of the atoms every server knows by number.
+  const xcb_get_property_cookie_t resources = xcb_get_property(
+      c_, 0, screen_->root, XCB_ATOM_RESOURCE_MANAGER, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20);
   for (std::size_t i = 0; i < cookies.size(); ++i) {
     auto reply = Own(xcb_intern_atom_reply(c_, cookies[i], nullptr));
     if (reply) *names[i].atom = reply->atom;
   }
+  if (auto reply = Own(xcb_get_property_reply(c_, resources, nullptr)); reply && reply->format == 8)
+    resources_.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 
   const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c_, &xcb_shape_id);
   hasShape_ = shape != nullptr && shape->present;

@@ -32,10 +32,18 @@ struct Atoms {
              _NET_WM_WINDOW_TYPE_POPUP_MENU = 0, WM_PROTOCOLS = 0, WM_DELETE_WINDOW = 0;
 };
 
+// A connection already opened to the display DISPLAY names (CheckDisplay's), and its screen:
+// the backend goes on with it instead of opening another.
+struct OpenedDisplay {
+  xcb_connection_t* connection = nullptr;  // null: none yet
+  int screenNumber = 0;
+};
+
 class Connection {
  public:
-  // Opens the display DISPLAY names; Ok() is false when it cannot be opened.
-  Connection();
+  // Opens the display DISPLAY names, or takes the one opened already; Ok() is false when it
+  // cannot be opened.
+  explicit Connection(OpenedDisplay opened = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -116,11 +124,16 @@ class Connection {
   std::vector<std::uint32_t> ReadCardinals(xcb_window_t window, xcb_atom_t property,
                                            xcb_atom_t type) const;
   std::string ReadString(xcb_window_t window, xcb_atom_t property) const;
+  // The root's RESOURCE_MANAGER (the desktop's X resources, Xft.dpi among them) as it was when
+  // the connection opened: asked with the atoms, so that start-up waits for no round trip of
+  // its own for it.
+  const std::string& ResourcesAtOpen() const { return resources_; }
 
  private:
   xcb_connection_t* c_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   Atoms atoms_;
+  std::string resources_;
   bool ok_ = false;
   bool hasShape_ = false;
   int screenNumber_ = 0;

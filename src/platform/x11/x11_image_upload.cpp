@@ -17,6 +17,9 @@ namespace {
 // in flight while the next is written, and little memory of the program's taken for it.
 constexpr std::size_t kMinHalfBytes = 64 * 1024;
 constexpr std::size_t kMaxHalfBytes = 256 * 1024;
+// Smaller pictures (the handle's) go in one PutImage each: shared memory would cost two round
+// trips to set up for them, and more to grow for the larger pictures that follow.
+constexpr std::size_t kSharedFromBytes = 16 * 1024;
 
 std::size_t Aligned(std::size_t bytes) { return (bytes + 63) / 64 * 64; }
 
@@ -80,7 +83,11 @@ bool ImageUpload::InShared(std::size_t bytes) const {
 
 int ImageUpload::BandRows(std::size_t bytesPerRow, int rows) {
   bytesPerRow = std::max<std::size_t>(bytesPerRow, 1);
-  if (state_ == Shm::Unknown) StartShared(bytesPerRow * static_cast<std::size_t>(std::max(rows, 1)));
+  const std::size_t pictureBytes = bytesPerRow * static_cast<std::size_t>(std::max(rows, 1));
+  // A burst that began with a smaller picture takes larger memory for a larger one, rather
+  // than cutting every later picture into bands that each wait for the server.
+  if (state_ == Shm::On && halfBytes_ < kMaxHalfBytes && pictureBytes > halfBytes_) Release();
+  if (state_ == Shm::Unknown && pictureBytes >= kSharedFromBytes) StartShared(pictureBytes);
   // A PutImage request's own header is 24 bytes.
   const std::size_t budget =
       InShared(bytesPerRow) ? halfBytes_ : std::max<std::size_t>(maxRequestBytes_, 4096) - 64;
@@ -89,7 +96,7 @@ int ImageUpload::BandRows(std::size_t bytesPerRow, int rows) {
 
 std::uint8_t* ImageUpload::Room(std::size_t bytesPerRow, int rows) {
   const std::size_t bytes = bytesPerRow * static_cast<std::size_t>(std::max(rows, 0));
-  if (state_ == Shm::Unknown) StartShared(bytes);
+  if (state_ == Shm::Unknown && bytes >= kSharedFromBytes) StartShared(bytes);
   roomBytes_ = bytes;
   roomRows_ = rows;
   roomShared_ = InShared(bytes);
@@ -99,10 +106,12 @@ std::uint8_t* ImageUpload::Room(std::size_t bytesPerRow, int rows) {
     return room_;
   }
   if (used_ + bytes > halfBytes_) {
-    // This half goes to the server as it is; the other is written once the server has read
-    // what it held.
-    fences_[half_] = {true, xcb_get_input_focus(c_)};
-    xcb_flush(c_);
+    // This half goes to the server as it is (Put may have sent it already); the other is
+    // written once the server has read what it held.
+    if (!fences_[half_].pending) {
+      fences_[half_] = {true, xcb_get_input_focus(c_)};
+      xcb_flush(c_);
+    }
     half_ ^= 1;
     used_ = 0;
     if (fences_[half_].pending) {
@@ -132,13 +141,20 @@ void ImageUpload::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t d
                     static_cast<std::uint32_t>(room_ - base_));
   used_ += Aligned(roomBytes_);
   room_ = nullptr;
+  // A half that takes no more rows of this size goes to the server at once, so that it reads
+  // them while the next picture is decoded; nothing more is written into it until then.
+  if (used_ + roomBytes_ > halfBytes_) {
+    fences_[half_] = {true, xcb_get_input_focus(c_)};
+    xcb_flush(c_);
+    used_ = halfBytes_;
+  }
 }
 
 void ImageUpload::PutRows(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
                           int width, int rows, std::size_t bytesPerRow, int x, int y,
                           const std::uint8_t* bytes) {
   const std::size_t size = bytesPerRow * static_cast<std::size_t>(rows);
-  if (state_ == Shm::Unknown) StartShared(size);
+  if (state_ == Shm::Unknown && size >= kSharedFromBytes) StartShared(size);
   if (!InShared(size)) {
     xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, static_cast<std::uint16_t>(width),
                   static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(x),

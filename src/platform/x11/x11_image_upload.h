@@ -20,7 +20,8 @@ class ImageUpload {
   ImageUpload& operator=(const ImageUpload&) = delete;
 
   // How many rows of bytesPerRow bytes one Put takes at most (at least 1); rows: how many the
-  // picture has, which sizes the shared memory when a burst starts.
+  // picture has, which sizes the shared memory when a burst starts, or makes it larger for a
+  // picture larger than the burst's first.
   int BandRows(std::size_t bytesPerRow, int rows);
   // Room for rows of bytesPerRow bytes (at most BandRows of them), to fill and then Put; it
   // stays valid until the next Room or Release.
@@ -36,7 +37,7 @@ class ImageUpload {
   // Gives back the memory the uploads held: the program's uploads come in bursts (a folder's
   // frames, a change of format), and between them it keeps nothing.
   void Release();
-  // Whether the rows go through shared memory (after the first Room).
+  // Whether the rows go through shared memory (after the first picture of 16 KB or more).
   bool Shared() const { return state_ == Shm::On; }
 
  private:

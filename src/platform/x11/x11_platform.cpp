@@ -20,8 +20,7 @@
 namespace wisplet::platform::x11 {
 
 double LogicalDpi(const Connection& connection) {
-  const std::string resources =
-      connection.ReadString(connection.Root(), connection.Atom().RESOURCE_MANAGER);
+  const std::string& resources = connection.ResourcesAtOpen();
   // Line by line, without a stream: the program's only streams would bring the C++ library's
   // locales into it, which it links in.
   for (std::size_t start = 0; start < resources.size();) {
@@ -51,8 +50,9 @@ bool IsMutter(const Connection& connection) {
 
 }  // namespace
 
-X11Platform::X11Platform(const DesktopSettings& settings, std::string programFolder)
-    : connection_(std::make_shared<Connection>()),
+X11Platform::X11Platform(const DesktopSettings& settings, std::string programFolder,
+                         OpenedDisplay display)
+    : connection_(std::make_shared<Connection>(display)),
       shapes_(*connection_),
       compositing_(*connection_, true),
       settings_(settings),
@@ -83,8 +83,8 @@ X11Platform::X11Platform(const DesktopSettings& settings, std::string programFol
       XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, connection_->Root(), XCB_CW_EVENT_MASK, &rootEvents);
   layoutSource_.SelectEvents();
-  // From here on no change of the screen can pass unnoticed.
-  connection_->Sync();
+  // From here on no change of the screen can pass unnoticed: the server carries out the
+  // readings after the selections, in the order they were sent.
   RefreshLayout();
   activeStale_ = true;
 
@@ -136,7 +136,9 @@ X11Platform::~X11Platform() {
   xcb_flush(connection_->Raw());
 }
 
-void X11Platform::Flush() {
+void X11Platform::Flush() { SendRequests(true); }
+
+void X11Platform::SendRequests(bool maps) {
   for (WindowId id : unsentConfigures_)
     if (Window* w = Find(id)) SendConfigure(*w);
   unsentConfigures_.clear();
@@ -150,6 +152,11 @@ void X11Platform::Flush() {
     }
   }
   unsentShapes_.clear();
+  if (maps) {
+    for (WindowId id : unsentMaps_)
+      if (Window* w = Find(id)) SendUnsentMap(*w);
+    unsentMaps_.clear();
+  }
   xcb_flush(connection_->Raw());
 }
 
@@ -408,11 +415,12 @@ void X11Platform::Pass(int waitMs) {
     connection_->Upload().Release();
   }
 
-  // Everything of this pass reaches the server before the program sleeps. Sending may read
-  // events into xcb's queue (it reads when the socket is full both ways): those are handled
-  // now, as the wait would not see them, and what they send goes out too.
+  // Everything of this pass reaches the server before the program sleeps (a yield's leaves the
+  // windows that wait for their first picture, MapNative). Sending may read events into xcb's
+  // queue (it reads when the socket is full both ways): those are handled now, as the wait
+  // would not see them, and what they send goes out too.
   do {
-    Flush();
+    SendRequests(waitMs != 0);
   } while (DispatchEvents(false));
 
   std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};

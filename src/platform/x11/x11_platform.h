@@ -29,7 +29,8 @@ namespace wisplet::platform::x11 {
 
 using linux_desktop::TimerTable;
 
-// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi), else 96.
+// The desktop's logical DPI as desktops publish it to X programs (Xft.dpi) when the connection
+// opened, else 96.
 double LogicalDpi(const Connection& connection);
 
 class X11Platform final : public Platform {
@@ -37,7 +38,9 @@ class X11Platform final : public Platform {
   // Ends the process when no display can be opened.
   // settings: the program settings file's start-up keys (full-screen programs, drawing scale).
   // programFolder: the program folder of this run; empty: the executable's folder.
-  explicit X11Platform(const DesktopSettings& settings = {}, std::string programFolder = {});
+  // display: the connection CheckDisplay opened, which the backend takes; none: it opens one.
+  explicit X11Platform(const DesktopSettings& settings = {}, std::string programFolder = {},
+                       OpenedDisplay display = {});
   ~X11Platform() override;
   X11Platform(const X11Platform&) = delete;
   X11Platform& operator=(const X11Platform&) = delete;
@@ -172,6 +175,7 @@ class X11Platform final : public Platform {
     std::shared_ptr<Picture> picture;  // kept so that its pixmap lives while shown
     std::unique_ptr<Region> region;    // the shape last set, for a window made again
     bool unsentShape = false;          // with alpha: the shape waits for the end of the pass
+    bool unsentMap = false;            // shown before its first picture (MapNative)
     bool wholeInputShape = false;      // which of the two input shapes it has (NewInputShape)
   };
   struct MoveState {
@@ -213,7 +217,14 @@ class X11Platform final : public Platform {
   void NewInputShape(Window& w);
   void SettleLater(WindowId id);
   void SettleInputShapes();
+  // In the root visual a window shown before it has a picture (a character is shown, then
+  // given its shape and its first frame) is mapped right after that picture comes, or at the end
+  // of the loop's pass if none comes: the server paints it once, shaped, rather than first as a
+  // box of the face colour and then again for each change.
   void MapNative(WindowId id, Window& w);
+  void SendUnsentMap(Window& w);
+  // Flush, where a yield's pass (DoEvents) leaves the windows waiting for their picture.
+  void SendRequests(bool maps);
   // Geometry changes wait for the end of the event pass, so that the motion tick's Left and
   // Top go to the server as one move.
   void Configure(WindowId id, Window& w, std::uint16_t mask);
@@ -302,6 +313,7 @@ class X11Platform final : public Platform {
   WindowId nextWindow_ = 1;
   std::vector<WindowId> unsentConfigures_;
   std::vector<WindowId> unsentShapes_;
+  std::vector<WindowId> unsentMaps_;
   std::vector<WindowId> topmostOrder_;  // in the order they were made topmost
   // The slow look, once a second, for what the events cannot tell; and the quick one, soon
   // after an event that may mean another program's window came over the characters.

@@ -167,6 +167,16 @@ const ShapeCache::Entry* ShapeCache::Add(const X11Region& region) {
 
 void ShapeCache::Apply(xcb_window_t window, const X11Region& region) {
   xcb_connection_t* c = connection_.Raw();
+  if (lastWindow_ != 0 && lastWindow_ != window && lastHash_ == region.hash &&
+      SameRects(lastRects_, region.rects)) {
+    // Both windows' shapes stand at their own top-left corners.
+    xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, window,
+                      0, 0, lastWindow_);
+    return;
+  }
+  lastWindow_ = window;
+  lastHash_ = region.hash;
+  lastRects_ = region.rects;
   const Entry* e = region.rects.empty() ? nullptr : Find(region);
   if (e == nullptr && !region.rects.empty()) e = Add(region);
   if (e != nullptr) {
@@ -178,6 +188,10 @@ void ShapeCache::Apply(xcb_window_t window, const X11Region& region) {
                        region.banded ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED,
                        window, 0, 0, static_cast<std::uint32_t>(region.rects.size()),
                        region.rects.data());
+}
+
+void ShapeCache::Forget(xcb_window_t window) {
+  if (window == lastWindow_) lastWindow_ = 0;
 }
 
 }  // namespace wisplet::platform::x11

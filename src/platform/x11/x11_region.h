@@ -36,10 +36,19 @@ class ShapeCache {
   ShapeCache(const ShapeCache&) = delete;
   ShapeCache& operator=(const ShapeCache&) = delete;
 
-  // Sets the window's bounding shape (and so its input shape) to the region.
+  // Sets the window's bounding shape (and so its input shape) to the region. A window given the
+  // shape the last one was given copies it from that window on the server: characters showing
+  // the same frame (as they do from the start) cost the server one region made from a mask,
+  // not one each.
   void Apply(xcb_window_t window, const X11Region& region);
+  // The window's bounding shape was changed other than by Apply, or the window is gone: it is
+  // no longer a shape to copy.
+  void Forget(xcb_window_t window);
 
  private:
+  xcb_window_t lastWindow_ = 0;  // 0: none to copy from
+  std::uint64_t lastHash_ = 0;
+  std::vector<xcb_rectangle_t> lastRects_;
   struct Entry {
     std::vector<xcb_rectangle_t> rects;
     xcb_pixmap_t mask = 0;

@@ -132,12 +132,25 @@ void X11Platform::SettleInputShapes() {
 }
 
 void X11Platform::MapNative(WindowId id, Window& w) {
+  if (!connection_->Argb() && w.picture == nullptr) {
+    if (!w.unsentMap) unsentMaps_.push_back(id);
+    w.unsentMap = true;
+    return;
+  }
   if (connection_->Argb() && w.region != nullptr) {
     xcb_shape_mask(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0,
                    XCB_NONE);
+    shapes_.Forget(w.xid);
     ShapeLater(id, w);
   }
   xcb_map_window(connection_->Raw(), w.xid);
+}
+
+void X11Platform::SendUnsentMap(Window& w) {
+  if (!w.unsentMap) return;
+  w.unsentMap = false;
+  // Put aside meanwhile, it is mapped when it comes back.
+  if (OnScreen(w)) xcb_map_window(connection_->Raw(), w.xid);
 }
 
 WindowId X11Platform::CreateWindow(WindowKind kind) {
@@ -175,6 +188,7 @@ void X11Platform::FollowCompositing() {
     if (w.region != nullptr && !argb) shapes_.Apply(w.xid, static_cast<const X11Region&>(*w.region));
     if (w.region != nullptr && argb) ShapeLater(id, w);
     if (OnScreen(w)) xcb_map_window(c, w.xid);
+    shapes_.Forget(old);
     xcb_destroy_window(c, old);
   }
 }
@@ -183,6 +197,7 @@ void X11Platform::DestroyWindow(WindowId window) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) return;
   if (it->second.xid != 0) {
+    shapes_.Forget(it->second.xid);
     xcb_destroy_window(connection_->Raw(), it->second.xid);
     byNative_.erase(it->second.xid);
   }
@@ -216,6 +231,7 @@ void X11Platform::SendConfigure(Window& w) {
       w.region != nullptr) {
     xcb_shape_mask(connection_->Raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w.xid, 0, 0,
                    XCB_NONE);
+    shapes_.Forget(w.xid);
     if (const auto it = byNative_.find(w.xid); it != byNative_.end()) ShapeLater(it->second, w);
   }
   xcb_configure_window(connection_->Raw(), w.xid, mask, values);
@@ -352,6 +368,7 @@ void X11Platform::SetWindowPicture(WindowId window, std::shared_ptr<Picture> pic
   }
   // The server repaints from the new background; no pixels travel.
   xcb_clear_area(c, 0, w->xid, 0, 0, 0, 0);
+  SendUnsentMap(*w);
 }
 
 bool X11Platform::SetTopmost(WindowId window) {
