@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/drawn/dialog_layout.h"
+#include "platform/drawn/start_pages.h"
 
 namespace wisplet::platform::drawn {
 namespace {
@@ -100,7 +101,11 @@ class DrawnStrip final : public drawing::TitleStrip {
 
 class DrawnDrawing final : public drawing::Drawing {
  public:
-  explicit DrawnDrawing(double dpi) : text_(dpi) {}
+  explicit DrawnDrawing(double dpi) : text_(dpi) {
+    // Once, as the first menu nears: what the start read and the characters do not need.
+    static const bool given = GiveBackStartPages();
+    (void)given;
+  }
 
   double Dpi() const override { return text_.Dpi(); }
   std::unique_ptr<drawing::Menu> OpenMenu(const std::vector<MenuEntry>& entries, Clock& clock,
