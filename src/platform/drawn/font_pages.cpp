@@ -17,10 +17,16 @@
 namespace wisplet::platform::drawn {
 namespace {
 
-// The whole of /proc/self/maps, or "" where it cannot be read.
-std::string ReadMaps() {
+unsigned long PageSize() {
+  static const unsigned long size = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+}  // namespace
+
+std::string ReadWhole(const char* path) {
   std::string text;
-  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return text;
   char chunk[16384];
   for (;;) {
@@ -31,13 +37,6 @@ std::string ReadMaps() {
   close(fd);
   return text;
 }
-
-unsigned long PageSize() {
-  static const unsigned long size = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
-  return size;
-}
-
-}  // namespace
 
 bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end,
                            bool executable) {
@@ -110,7 +109,7 @@ bool FontPages::Hold(PangoFont* font) {
   }
   if (candidates.empty()) return false;
   // Held, these stay mapped; a face read into memory, or mended in it, is no file's mapping.
-  const std::string maps = ReadMaps();
+  const std::string maps = ReadWhole("/proc/self/maps");
   bool held = false;
   for (const Mapping& m : candidates) {
     if (!IsReadOnlyFileMapping(maps, m.start, m.end) || !mappings_.insert(m).second) continue;

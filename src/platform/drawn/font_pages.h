@@ -68,6 +68,9 @@ class FontPages {
   bool newFace_ = false;
 };
 
+// The whole of a file such as /proc/self/maps, or "" where it cannot be read.
+std::string ReadWhole(const char* path);
+
 // Of the lines of /proc/self/maps, whether one maps [start, end) read-only and privately from
 // a file (executable too, where asked): only such pages may go. Pages of any other mapping may
 // hold what was written to them (harfbuzz mends a broken font in place, after making its

@@ -2,7 +2,6 @@
 #include "platform/drawn/start_pages.h"
 
 #include <elf.h>
-#include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
@@ -44,20 +43,6 @@ int AddSegments(dl_phdr_info* info, size_t, void* data) {
     if (start < end) segments.push_back({start, end});
   }
   return 0;
-}
-
-std::string ReadWhole(const char* path) {
-  std::string text;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
 }
 
 }  // namespace
