@@ -101,11 +101,7 @@ class DrawnStrip final : public drawing::TitleStrip {
 
 class DrawnDrawing final : public drawing::Drawing {
  public:
-  explicit DrawnDrawing(double dpi) : text_(dpi) {
-    // Once, as the first menu nears: what the start read and the characters do not need.
-    static const bool given = GiveBackStartPages();
-    (void)given;
-  }
+  explicit DrawnDrawing(double dpi) : text_(dpi) {}
 
   double Dpi() const override { return text_.Dpi(); }
   std::unique_ptr<drawing::Menu> OpenMenu(const std::vector<MenuEntry>& entries, Clock& clock,
@@ -132,6 +128,10 @@ class DrawnDrawing final : public drawing::Drawing {
 class DrawnLibrary final : public drawing::Library {
  public:
   std::unique_ptr<drawing::Drawing> AtDpi(double dpi) const override {
+    // Once, as the module is loaded and before the text starts fontconfig's thread: what the
+    // loading read (the libraries' symbol and relocation tables) and the menu does not need.
+    static const bool given = GiveBackStartPages();
+    (void)given;
     return std::make_unique<DrawnDrawing>(dpi);
   }
 };

@@ -24,50 +24,6 @@ unsigned long PageSize() {
 
 }  // namespace
 
-std::string ReadWhole(const char* path) {
-  std::string text;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
-}
-
-bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end,
-                           bool executable) {
-  while (!maps.empty()) {
-    const std::size_t eol = maps.find('\n');
-    const std::string_view line = maps.substr(0, eol);
-    maps = eol == std::string_view::npos ? std::string_view() : maps.substr(eol + 1);
-    // start-end perms offset dev inode [path]
-    std::string_view fields[6];
-    std::size_t at = 0, count = 0;
-    while (count < 6) {
-      while (at < line.size() && line[at] == ' ') ++at;
-      if (at >= line.size()) break;
-      const std::size_t stop = count == 5 ? line.size() : std::min(line.find(' ', at), line.size());
-      fields[count++] = line.substr(at, stop - at);
-      at = stop;
-    }
-    const bool readOnly = fields[1] == "r--p" || (executable && fields[1] == "r-xp");
-    if (count < 6 || !readOnly || fields[4] == "0" || fields[5].front() != '/') continue;
-    const std::string range(fields[0]);
-    char* rest = nullptr;
-    const unsigned long from = std::strtoul(range.c_str(), &rest, 16);
-    if (rest == range.c_str() || *rest != '-') continue;
-    const char* second = rest + 1;
-    const unsigned long to = std::strtoul(second, &rest, 16);
-    if (rest == second || *rest != '\0') continue;
-    if (from <= start && end <= to && start < end) return true;
-  }
-  return false;
-}
-
 void FontPages::LetHbFaceGo::operator()(hb_face_t* face) const { hb_face_destroy(face); }
 
 void FontPages::LetFtFaceGo::operator()(FT_Face face) const { FT_Done_Face(face); }

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/drawn/start_pages.h"
+
 typedef struct _PangoFont PangoFont;
 typedef struct _PangoLayout PangoLayout;
 typedef struct FT_FaceRec_* FT_Face;
@@ -18,10 +20,6 @@ typedef struct hb_face_t hb_face_t;
 
 namespace wisplet::platform::drawn {
 
-struct Mapping {
-  unsigned long start = 0, end = 0;
-  bool operator<(const Mapping& o) const { return start < o.start; }
-};
 
 // Freetype and harfbuzz map each font file whole, and every touch of it makes the kernel map
 // up to 64 KB around it: a menu's few dozen glyphs would keep megabytes of a large CJK font
@@ -68,14 +66,5 @@ class FontPages {
   bool newFace_ = false;
 };
 
-// The whole of a file such as /proc/self/maps, or "" where it cannot be read.
-std::string ReadWhole(const char* path);
-
-// Of the lines of /proc/self/maps, whether one maps [start, end) read-only and privately from
-// a file (executable too, where asked): only such pages may go. Pages of any other mapping may
-// hold what was written to them (harfbuzz mends a broken font in place, after making its
-// mapping writable).
-bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end,
-                           bool executable = false);
 
 }  // namespace wisplet::platform::drawn

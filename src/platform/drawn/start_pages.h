@@ -1,14 +1,30 @@
-// The pages of code and read-only data that the program's start touched, given back once before
-// the first menu: a running program reads only a part of them again.
+// The pages of code and read-only data that the program's start touched, given back once the
+// characters run, and once more as the drawing module is loaded (the libraries' symbol and
+// relocation tables that the loading read): a running program reads only a part of them again.
+// And what the drawing module's font pages share with it: the mappings as /proc/self/maps
+// tells them.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/drawn/font_pages.h"
-
 namespace wisplet::platform::drawn {
+
+struct Mapping {
+  unsigned long start = 0, end = 0;
+  bool operator<(const Mapping& o) const { return start < o.start; }
+};
+
+// The whole of a file such as /proc/self/maps, or "" where it cannot be read.
+std::string ReadWhole(const char* path);
+
+// Of the lines of /proc/self/maps, whether one maps [start, end) read-only and privately from
+// a file (executable too, where asked): only such pages may go. Pages of any other mapping may
+// hold what was written to them (harfbuzz mends a broken font in place, after making its
+// mapping writable).
+bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end,
+                           bool executable = false);
 
 // The never-writable load segments of the objects loaded in this process (code, read-only data,
 // the symbol tables), page-aligned inwards, from their program headers: neither the data that
