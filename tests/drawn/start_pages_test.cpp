@@ -1,4 +1,4 @@
-// The start's pages given back: which mappings hold pages of their own, which segments are never
+// The start's pages given back: which ranges hold pages of their own, which segments are never
 // written, that a library's pages go and that a page written into code or read-only data stays.
 #include <gtest/gtest.h>
 
@@ -10,29 +10,31 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/drawn/start_pages.h"
 
 namespace wisplet::platform::drawn::testing {
 namespace {
 
-TEST(StartPages, OnlyMappingsWithoutPagesOfTheirOwnAreUnwritten) {
-  const std::string smaps =
-      "7f001000-7f002000 r-xp 00000000 fe:01 7 /usr/lib/libone.so\n"
-      "Rss:                   4 kB\n"
-      "Anonymous:             0 kB\n"
-      "VmFlags: rd ex mr mw me\n"
-      "7f002000-7f003000 r--p 00001000 fe:01 7 /usr/lib/libone.so\n"
-      "Rss:                   4 kB\n"
-      "Anonymous:             4 kB\n"
-      "7f003000-7f004000 r-xp 00000000 fe:01 8 /usr/lib/libtwo.so\n"
-      "Anonymous:            10 kB\n"
-      "7f004000-7f005000 r--p 00000000 fe:01 9 /usr/share/a b.dat\n"
-      "Anonymous:             0 kB";
-  EXPECT_EQ(UnwrittenMappings(smaps),
-            "7f001000-7f002000 r-xp 00000000 fe:01 7 /usr/lib/libone.so\n"
-            "7f004000-7f005000 r--p 00000000 fe:01 9 /usr/share/a b.dat\n");
-  EXPECT_EQ(UnwrittenMappings(""), "");
+TEST(StartPages, ARangeHoldsPagesOfItsOwnWhereOneWasWrittenOrSwappedOut) {
+  constexpr std::uint64_t present = 1ull << 63, swapped = 1ull << 62, file = 1ull << 61;
+  struct Case {
+    std::vector<std::uint64_t> entries;
+    bool resident, ownPage;
+  } cases[] = {
+      {{}, false, false},
+      {{0, 0}, false, false},
+      {{present | file | 0x1234, 0}, true, false},
+      {{0, present | file, present}, true, true},  // a page written, so no longer the file's
+      {{present | file, swapped}, true, true},
+      {{swapped}, false, true},
+  };
+  for (const Case& c : cases) {
+    const PageState state = StateOfPages(c.entries.data(), c.entries.size());
+    EXPECT_EQ(state.resident, c.resident) << c.entries.size();
+    EXPECT_EQ(state.ownPage, c.ownPage) << c.entries.size();
+  }
 }
 
 struct Range {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -63,8 +64,8 @@ std::string ReadWhole(const char* path) {
   return text;
 }
 
-bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end,
-                           bool executable) {
+std::vector<Mapping> ReadOnlyFileMappings(std::string_view maps, bool executable) {
+  std::vector<Mapping> found;
   while (!maps.empty()) {
     const std::size_t eol = maps.find('\n');
     const std::string_view line = maps.substr(0, eol);
@@ -88,37 +89,35 @@ bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned 
     const char* second = rest + 1;
     const unsigned long to = std::strtoul(second, &rest, 16);
     if (rest == second || *rest != '\0') continue;
-    if (from <= start && end <= to && start < end) return true;
+    if (from < to) found.push_back({from, to});
   }
-  return false;
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
-std::string UnwrittenMappings(std::string_view smaps) {
-  std::string kept;
-  std::string_view header;
-  while (!smaps.empty()) {
-    const std::size_t eol = smaps.find('\n');
-    const std::string_view line = smaps.substr(0, eol);
-    smaps = eol == std::string_view::npos ? std::string_view() : smaps.substr(eol + 1);
-    const std::size_t colon = line.find(':');
-    const std::size_t space = line.find(' ');
-    if (colon == std::string_view::npos || (space != std::string_view::npos && space < colon)) {
-      header = line;  // a mapping's own line: "start-end perms offset dev inode path"
-    } else if (line.substr(0, colon) == "Anonymous" && !header.empty()) {
-      const std::string_view value = line.substr(colon + 1);
-      if (value.find_first_not_of(" 0kB") == std::string_view::npos) {
-        kept.append(header);
-        kept.push_back('\n');
-      }
-      header = {};
-    }
-  }
-  return kept;
+bool Within(const std::vector<Mapping>& mappings, unsigned long start, unsigned long end) {
+  const auto after = std::upper_bound(mappings.begin(), mappings.end(), Mapping{start, start});
+  if (after == mappings.begin() || start >= end) return false;
+  const Mapping& m = *(after - 1);
+  return m.start <= start && end <= m.end;
 }
 
-namespace {
+bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end,
+                           bool executable) {
+  return Within(ReadOnlyFileMappings(maps, executable), start, end);
+}
 
-}  // namespace
+PageState StateOfPages(const std::uint64_t* entries, std::size_t count) {
+  constexpr std::uint64_t kPresent = 1ull << 63, kSwapped = 1ull << 62, kFilePage = 1ull << 61;
+  PageState state;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t e = entries[i];
+    state.resident = state.resident || (e & kPresent) != 0;
+    state.ownPage = state.ownPage || (e & kSwapped) != 0 ||
+                    ((e & kPresent) != 0 && (e & kFilePage) == 0);
+  }
+  return state;
+}
 
 std::vector<Mapping> NeverWritableSegments() {
   std::vector<Mapping> segments;
@@ -127,12 +126,25 @@ std::vector<Mapping> NeverWritableSegments() {
 }
 
 bool GiveBackStartPages() {
-  const std::string maps = UnwrittenMappings(ReadWhole("/proc/self/smaps"));
+  // Without the pages' states nothing can be told apart, so nothing goes.
+  const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return false;
+  const std::vector<Mapping> readOnly = ReadOnlyFileMappings(ReadWhole("/proc/self/maps"), true);
+  const unsigned long page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+  std::vector<std::uint64_t> entries;
   bool gone = false;
   for (const Mapping& s : NeverWritableSegments()) {
-    if (!IsReadOnlyFileMapping(maps, s.start, s.end, true)) continue;
+    if (!Within(readOnly, s.start, s.end)) continue;
+    entries.resize((s.end - s.start) / page);
+    const auto bytes = static_cast<ssize_t>(entries.size() * sizeof entries[0]);
+    if (pread(pagemap, entries.data(), static_cast<std::size_t>(bytes),
+              static_cast<off_t>(s.start / page * sizeof entries[0])) != bytes)
+      continue;
+    const PageState state = StateOfPages(entries.data(), entries.size());
+    if (!state.resident || state.ownPage) continue;
     gone = madvise(reinterpret_cast<void*>(s.start), s.end - s.start, MADV_DONTNEED) == 0 || gone;
   }
+  close(pagemap);
   return gone;
 }
 

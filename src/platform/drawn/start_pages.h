@@ -5,6 +5,8 @@
 // tells them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,9 @@ std::string ReadWhole(const char* path);
 // mapping writable).
 bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end,
                            bool executable = false);
+// The same mappings, all of them, in address order; and whether [start, end) is in one of them.
+std::vector<Mapping> ReadOnlyFileMappings(std::string_view maps, bool executable);
+bool Within(const std::vector<Mapping>& mappings, unsigned long start, unsigned long end);
 
 // The never-writable load segments of the objects loaded in this process (code, read-only data,
 // the symbol tables), page-aligned inwards, from their program headers: neither the data that
@@ -32,13 +37,17 @@ bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned 
 // loader wrote into (text relocations), nor the kernel's vDSO.
 std::vector<Mapping> NeverWritableSegments();
 
-// Of the text of /proc/self/smaps, the lines of the mappings that hold no page of their own
-// (no page written since it was read from the file: a debugger's or a probe's breakpoint is
-// such a page), in the form of /proc/self/maps.
-std::string UnwrittenMappings(std::string_view smaps);
+// Of a range's entries in /proc/self/pagemap: whether a page is resident, and whether one is the
+// process's own rather than the file's (written since it was read: a debugger's or a probe's
+// breakpoint is such a page; or swapped out).
+struct PageState {
+  bool resident = false;
+  bool ownPage = false;
+};
+PageState StateOfPages(const std::uint64_t* entries, std::size_t count);
 
 // Drops the resident pages of those segments from the process's memory, where each lies in one
-// read-only private file mapping that holds no page of its own: they come back unchanged from
+// read-only private file mapping and holds no page of its own: they come back unchanged from
 // the page cache when they are read again. Whether anything went.
 bool GiveBackStartPages();
 
