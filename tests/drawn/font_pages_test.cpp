@@ -1,9 +1,13 @@
-// The font files' pages let go after the texts: which mappings may go, that the captions' font
-// file keeps nothing resident once a text is drawn, and that text drawn afterwards is unchanged.
+// The font files' pages let go after the texts: which mappings may go, that a face new to a text
+// is ready before the text is laid out, that the captions' font file keeps nothing resident
+// once a text is drawn, and that text drawn afterwards is unchanged.
 #include <gtest/gtest.h>
 
+#include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -92,6 +96,36 @@ std::pair<long, int> Resident(const std::string& file) {
     }
   }
   return {kb, mappings};
+}
+
+// In a process of its own, where no face is open yet: the captions' face as a text about to be
+// laid out leaves it. Exits 0 where it is open, its hinter has read its reference glyphs and
+// none of its file's pages are resident.
+void FirstTextOfTheCaptionsFace() {
+  Text text(96);
+  PangoFontDescription* description = pango_font_description_from_string("sans-serif 9");
+  PangoLayout* layout = pango_layout_new(text.Context());
+  pango_layout_set_font_description(layout, description);
+  pango_layout_set_text(layout, "設定", -1);
+  FontPages pages;
+  pages.Before(layout);
+  const auto [kb, mappings] = Resident(CaptionsFile());
+  bool hinted = false;
+  PangoFont* font = pango_context_load_font(text.Context(), description);
+  if (font != nullptr && PANGO_IS_CAIRO_FONT(font)) {
+    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled); face != nullptr) {
+      hinted = face->autohint.data != nullptr;
+      cairo_ft_scaled_font_unlock_face(scaled);
+    }
+  }
+  std::fprintf(stderr, "mappings %d, resident %ld kB, hinted %d\n", mappings, kb, hinted);
+  std::_Exit(mappings > 0 && kb == 0 && hinted ? 0 : 1);
+}
+
+TEST(FontPages, AFaceNewToATextIsOpenedAndHintedWithItsPagesGoneBeforeTheTextIsLaidOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FirstTextOfTheCaptionsFace(), ::testing::ExitedWithCode(0), "hinted 1");
 }
 
 TEST(FontPages, AfterATextIsDrawnTheFontFilesKeepNothingResidentAndLaterTextIsUnchanged) {

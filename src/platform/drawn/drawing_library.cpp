@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/drawn/dialog_layout.h"
+#include "platform/drawn/start_pages.h"
 
 namespace wisplet::platform::drawn {
 namespace {
@@ -127,6 +128,10 @@ class DrawnDrawing final : public drawing::Drawing {
 class DrawnLibrary final : public drawing::Library {
  public:
   std::unique_ptr<drawing::Drawing> AtDpi(double dpi) const override {
+    // Once, as the module is loaded and before the text starts fontconfig's thread: what the
+    // loading read (the libraries' symbol and relocation tables) and the menu does not need.
+    static const bool given = GiveBackStartPages();
+    (void)given;
     return std::make_unique<DrawnDrawing>(dpi);
   }
 };

@@ -10,25 +10,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <string>
 
 namespace wisplet::platform::drawn {
 namespace {
-
-// The whole of /proc/self/maps, or "" where it cannot be read.
-std::string ReadMaps() {
-  std::string text;
-  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
-}
 
 unsigned long PageSize() {
   static const unsigned long size = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
@@ -37,39 +24,11 @@ unsigned long PageSize() {
 
 }  // namespace
 
-bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end) {
-  while (!maps.empty()) {
-    const std::size_t eol = maps.find('\n');
-    const std::string_view line = maps.substr(0, eol);
-    maps = eol == std::string_view::npos ? std::string_view() : maps.substr(eol + 1);
-    // start-end perms offset dev inode [path]
-    std::string_view fields[6];
-    std::size_t at = 0, count = 0;
-    while (count < 6) {
-      while (at < line.size() && line[at] == ' ') ++at;
-      if (at >= line.size()) break;
-      const std::size_t stop = count == 5 ? line.size() : std::min(line.find(' ', at), line.size());
-      fields[count++] = line.substr(at, stop - at);
-      at = stop;
-    }
-    if (count < 6 || fields[1] != "r--p" || fields[4] == "0" || fields[5].front() != '/') continue;
-    const std::string range(fields[0]);
-    char* rest = nullptr;
-    const unsigned long from = std::strtoul(range.c_str(), &rest, 16);
-    if (rest == range.c_str() || *rest != '-') continue;
-    const char* second = rest + 1;
-    const unsigned long to = std::strtoul(second, &rest, 16);
-    if (rest == second || *rest != '\0') continue;
-    if (from <= start && end <= to && start < end) return true;
-  }
-  return false;
-}
-
 void FontPages::LetHbFaceGo::operator()(hb_face_t* face) const { hb_face_destroy(face); }
 
 void FontPages::LetFtFaceGo::operator()(FT_Face face) const { FT_Done_Face(face); }
 
-void FontPages::Hold(PangoFont* font) {
+bool FontPages::Hold(PangoFont* font) {
   std::vector<Mapping> candidates;
   const auto candidate = [&candidates](const void* data, std::size_t length) {
     const auto start = reinterpret_cast<unsigned long>(data);
@@ -104,14 +63,70 @@ void FontPages::Hold(PangoFont* font) {
       }
     }
   }
-  if (candidates.empty()) return;
+  if (candidates.empty()) return false;
   // Held, these stay mapped; a face read into memory, or mended in it, is no file's mapping.
-  const std::string maps = ReadMaps();
+  const std::string maps = ReadWhole("/proc/self/maps");
+  bool held = false;
   for (const Mapping& m : candidates) {
-    if (!IsReadOnlyFileMapping(maps, m.start, m.end)) continue;
-    mappings_.insert(m);
-    newFace_ = true;
+    if (!IsReadOnlyFileMapping(maps, m.start, m.end) || !mappings_.insert(m).second) continue;
+    held = true;
   }
+  newFace_ = newFace_ || held;
+  return held;
+}
+
+namespace {
+
+// Has the hinter measure the face's reference glyphs, as it does at the face's first glyph
+// whatever that glyph is, by asking cairo for the extents of the character's glyph (which
+// cairo keeps for the text).
+void MeasureReferenceGlyphs(PangoFont* font, gunichar character) {
+  if (!PANGO_IS_CAIRO_FONT(font)) return;
+  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+  if (scaled == nullptr || cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return;
+  FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+  const FT_UInt glyph = face != nullptr ? FT_Get_Char_Index(face, character) : 0;
+  cairo_ft_scaled_font_unlock_face(scaled);
+  if (glyph == 0) return;
+  const cairo_glyph_t one{glyph, 0, 0};
+  cairo_text_extents_t extents;
+  cairo_scaled_font_glyph_extents(scaled, &one, 1, &extents);
+}
+
+}  // namespace
+
+void FontPages::Before(PangoLayout* layout) {
+  const char* text = pango_layout_get_text(layout);
+  const PangoFontDescription* description = pango_layout_get_font_description(layout);
+  char* name = description != nullptr ? pango_font_description_to_string(description) : nullptr;
+  bool fresh = descriptions_.insert(name != nullptr ? name : "").second;
+  g_free(name);
+  for (const char* p = text; !fresh && *p != '\0'; p = g_utf8_next_char(p))
+    fresh = characters_.count(g_utf8_get_char(p)) == 0;
+  if (!fresh) return;
+
+  // The faces the layout will set the text in, as it chooses them.
+  PangoAttrList* attributes = pango_attr_list_new();
+  if (description != nullptr) pango_attr_list_insert(attributes, pango_attr_font_desc_new(description));
+  GList* items = pango_itemize(pango_layout_get_context(layout), text, 0,
+                               static_cast<int>(std::strlen(text)), attributes, nullptr);
+  pango_attr_list_unref(attributes);
+  std::vector<std::pair<PangoFont*, gunichar>> opened;
+  for (GList* l = items; l != nullptr; l = l->next) {
+    const auto* item = static_cast<const PangoItem*>(l->data);
+    PangoFont* font = item->analysis.font;
+    if (font != nullptr && fonts_.insert(font).second && Hold(font))
+      opened.emplace_back(font, g_utf8_get_char(text + item->offset));
+  }
+  if (!opened.empty()) {
+    Release();  // what freetype read as it opened the faces
+    for (const auto& [font, character] : opened) {
+      MeasureReferenceGlyphs(font, character);
+      Release();
+    }
+    newFace_ = true;  // and harfbuzz's tables, after the text
+  }
+  g_list_free_full(items, [](gpointer item) { pango_item_free(static_cast<PangoItem*>(item)); });
 }
 
 void FontPages::After(PangoLayout* layout) {
@@ -132,6 +147,7 @@ void FontPages::After(PangoLayout* layout) {
   constexpr int kNewCharacters = 8, kTexts = 64;
   if (newFace_ || newCharacters_ >= kNewCharacters || texts_ >= kTexts) Release();
 }
+
 
 void FontPages::Release() {
   newFace_ = false;

@@ -6,9 +6,12 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "platform/drawn/start_pages.h"
 
 typedef struct _PangoFont PangoFont;
 typedef struct _PangoLayout PangoLayout;
@@ -17,10 +20,6 @@ typedef struct hb_face_t hb_face_t;
 
 namespace wisplet::platform::drawn {
 
-struct Mapping {
-  unsigned long start = 0, end = 0;
-  bool operator<(const Mapping& o) const { return start < o.start; }
-};
 
 // Freetype and harfbuzz map each font file whole, and every touch of it makes the kernel map
 // up to 64 KB around it: a menu's few dozen glyphs would keep megabytes of a large CJK font
@@ -28,12 +27,18 @@ struct Mapping {
 // page cache, unchanged, whenever they are read again.
 //
 // The faces whose mappings go are held from when they are first seen, so that each mapping
-// stays theirs, unwritten, for as long as this lives. The pages go after a face's first text
-// (its tables checked, the hinter measuring its reference glyphs), and after texts that
-// brought a few characters new to the fonts: bringing back what the next text needs costs
-// faults, so they go only once there is enough to win.
+// stays theirs, unwritten, for as long as this lives. A face new to a text is opened, and its
+// hinter has measured its reference glyphs, before the text is laid out, with the pages let go
+// in between: the three parts of a face's first use (freetype checking its tables, the hinter
+// reading glyphs across the file, harfbuzz checking its own tables) keep their pages one after
+// the other rather than all at once. The pages go again after a face's first text, and after
+// texts that brought a few characters new to the fonts: bringing back what the next text
+// needs costs faults, so they go only once there is enough to win.
 class FontPages {
  public:
+  // Before a text is laid out in the layout: where it may bring faces not seen so far, holds
+  // them and readies them as said above.
+  void Before(PangoLayout* layout);
   // After a text has been laid out and measured or drawn in the layout: holds the faces it is
   // set in, and lets the pages go when it is due.
   void After(PangoLayout* layout);
@@ -41,7 +46,8 @@ class FontPages {
   void Release();
 
  private:
-  void Hold(PangoFont* font);
+  // Holds the font's faces; whether one of their mappings was new.
+  bool Hold(PangoFont* font);
 
   std::set<const void*> fonts_;  // the fonts seen so far
   struct LetHbFaceGo {
@@ -54,14 +60,11 @@ class FontPages {
   std::vector<std::unique_ptr<std::remove_pointer_t<FT_Face>, LetFtFaceGo>> ftFaces_;
   std::set<Mapping> mappings_;
   std::set<std::uint32_t> characters_;  // those seen so far
+  std::set<std::string> descriptions_;  // the fonts asked for so far
   int newCharacters_ = 0;               // since the pages last went
   int texts_ = 0;                       // since the pages last went
   bool newFace_ = false;
 };
 
-// Of the lines of /proc/self/maps, whether one maps [start, end) read-only and privately from
-// a file: only such pages may go. Pages of any other mapping may hold what was written to them
-// (harfbuzz mends a broken font in place, after making its mapping writable).
-bool IsReadOnlyFileMapping(std::string_view maps, unsigned long start, unsigned long end);
 
 }  // namespace wisplet::platform::drawn

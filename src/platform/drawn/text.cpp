@@ -127,26 +127,33 @@ void Layout::SetWidth(int pixels) {
   pango_layout_set_width(layout_, pixels > 0 ? pixels * PANGO_SCALE : -1);
 }
 
-int Layout::Width() const {
+void Layout::Ready() const {
+  if (measured_) return;
+  text_->fontPages_->Before(layout_);
   measured_ = true;
+}
+
+int Layout::Width() const {
+  Ready();
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout_, &w, &h);
   return w;
 }
 
 int Layout::Height() const {
-  measured_ = true;
+  Ready();
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout_, &w, &h);
   return h;
 }
 
 int Layout::Baseline() const {
-  measured_ = true;
+  Ready();
   return PANGO_PIXELS(pango_layout_get_baseline(layout_));
 }
 
 void Layout::Draw(cairo_t* cr, double x, double y, std::uint32_t rgb) const {
+  Ready();
   cairo_save(cr);
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
                        (rgb & 0xff) / 255.0);

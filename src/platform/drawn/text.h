@@ -86,6 +86,8 @@ class Layout {
   void Draw(cairo_t* cr, double x, double y, std::uint32_t rgb) const;
 
  private:
+  // Before the text is first measured or drawn: the faces it brings are readied.
+  void Ready() const;
   // Once the text has been measured or drawn, the font files' pages it touched may go.
   void Done() const;
 

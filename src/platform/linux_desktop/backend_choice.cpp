@@ -7,6 +7,7 @@
 #include "core/desktop_settings.h"
 #include "core/program.h"
 #include "platform/host/exit_status.h"
+#include "platform/drawn/start_pages.h"
 #include "platform/host/terminal.h"
 #include "platform/linux_desktop/diagnose_facts.h"
 #include "platform/x11/x11_diagnose.h"
@@ -112,6 +113,9 @@ int RunOnChosenBackend(const CommandLine& line, const std::string& folder) {
   x11::X11Platform platform(ReadDesktopSettings(folder), folder, display);
   Program program(platform);
   program.Start();
+  // Once the characters run: what the start read and they do not need goes before any menu.
+  constexpr int kStartDoneMs = 2000;
+  platform.RunLater(kStartDoneMs, [] { drawn::GiveBackStartPages(); });
   return platform.RunEventLoop();
 }
 
