@@ -226,8 +226,8 @@ void WaylandPlatform::Pass(int waitMs) {
   }
   const std::int64_t now = linux_desktop::TimerTable::NowNs();
   std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};
-  if (const std::optional<std::int64_t> due = timers_.NextDue())
-    if (wakeNs < 0 || *due < wakeNs) wakeNs = *due;
+  const std::optional<std::int64_t> due = timers_.NextDue();
+  if (due && (wakeNs < 0 || *due < wakeNs)) wakeNs = *due;
   int timeout = -1;
   if (wakeNs >= 0) {
     const std::int64_t waitNs = wakeNs - now;
@@ -235,6 +235,16 @@ void WaylandPlatform::Pass(int waitMs) {
     timeout = waitNs <= 0 ? 0
                           : static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000,
                                                                     std::numeric_limits<int>::max()));
+  }
+  const bool timerAlone = WaitsForTimerAlone(WaitState((fd.events & POLLOUT) != 0, due, now));
+  if (timerAlone) {
+    // What the compositor sends meanwhile waits in the socket for the timer's wake-up, read
+    // there before the timers fire.
+    if (timeout > 0 && ::poll(nullptr, 0, timeout) < 0 && errno != EINTR) {
+      wl_display_cancel_read(d);
+      Lost();
+    }
+    timeout = 0;
   }
   if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) {
     wl_display_cancel_read(d);
@@ -248,10 +258,45 @@ void WaylandPlatform::Pass(int waitMs) {
     if ((fd.revents & (POLLHUP | POLLERR)) != 0) Lost();
   }
   DispatchPending();
+  if (timerAlone && (fd.revents & POLLIN) != 0) ReadTheRest();
   DeliverPresses();
   // Timers due within a moment fire on this wake-up, so the characters' steps share it.
   timers_.FireDue(linux_desktop::TimerTable::NowNs(), kCoalesceNs);
   DeliverPresses();
+}
+
+LoopState WaylandPlatform::WaitState(bool sendBlocked, std::optional<std::int64_t> dueNs,
+                                     std::int64_t nowNs) const {
+  LoopState state;
+  state.pointerOnOurs = display_->PointerOnOurs();
+  state.keyboardOnOurs = display_->KeyboardOnOurs();
+  // A menu or a dialog takes the pointer's and the keyboard's events while it is open.
+  state.menuOrDialogOpen = display_->Pointer() != this;
+  state.dragging = drag_.has_value() || dragSync_ != nullptr;
+  state.sendBlocked = sendBlocked;
+  if (dueNs) state.timerInNs = *dueNs - nowNs;
+  return state;
+}
+
+void WaylandPlatform::ReadTheRest() {
+  // One read takes what the connection's buffer holds; what a longer sleep let pile up beyond
+  // it is read now, or the socket would fill faster than the wake-ups empty it.
+  wl_display* d = display_->Raw();
+  constexpr int kMostReads = 16;
+  for (int i = 0; i < kMostReads; ++i) {
+    if (wl_display_prepare_read(d) != 0) {
+      DispatchPending();
+      continue;
+    }
+    pollfd fd{wl_display_get_fd(d), POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) {
+      wl_display_cancel_read(d);
+      if ((fd.revents & (POLLHUP | POLLERR)) != 0) Lost();
+      return;
+    }
+    if (wl_display_read_events(d) < 0) Lost();
+    DispatchPending();
+  }
 }
 
 int WaylandPlatform::RunEventLoop() {

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_picture.h"
+#include "platform/wayland/wayland_wait_rule.h"
 
 struct zwlr_layer_surface_v1;
 struct xdg_surface;
@@ -219,6 +220,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void Flush();
   void Send(WindowId id, Window& w);
   void DispatchPending();
+  // What decides whether the pass about to wait sleeps on its timer alone (WaitsForTimerAlone).
+  LoopState WaitState(bool sendBlocked, std::optional<std::int64_t> dueNs, std::int64_t nowNs) const;
+  // After a sleep on the timer alone, reads and handles what the socket still holds.
+  void ReadTheRest();
   void DeliverPresses();
   [[noreturn]] static void Lost();
   void RefreshLayout();
