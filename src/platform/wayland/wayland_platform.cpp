@@ -188,12 +188,14 @@ void WaylandPlatform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
 
 // ---- the loop
 
-void WaylandPlatform::DispatchPending() {
-  if (wl_display_dispatch_pending(display_->Raw()) < 0) Lost();
+int WaylandPlatform::DispatchPending() {
+  const int handled = wl_display_dispatch_pending(display_->Raw());
+  if (handled < 0) Lost();
   if (display_->TakeOutputsChanged()) {
     RefreshLayout();
     RefreshScale();
   }
+  return handled;
 }
 
 void WaylandPlatform::Pass(int waitMs) {
@@ -236,29 +238,22 @@ void WaylandPlatform::Pass(int waitMs) {
                           : static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000,
                                                                     std::numeric_limits<int>::max()));
   }
-  const bool timerAlone = WaitsForTimerAlone(WaitState((fd.events & POLLOUT) != 0, due, now));
-  if (timerAlone) {
-    // What the compositor sends meanwhile waits in the socket for the timer's wake-up, read
-    // there before the timers fire.
-    if (timeout > 0 && ::poll(nullptr, 0, timeout) < 0 && errno != EINTR) {
+  if (WaitsForTimerAlone(WaitState((fd.events & POLLOUT) != 0, due, now))) {
+    SleepThenRead(timeout);
+  } else {
+    if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) {
       wl_display_cancel_read(d);
       Lost();
     }
-    timeout = 0;
+    lastLookNs_ = linux_desktop::TimerTable::NowNs();
+    if ((fd.revents & POLLIN) != 0) {
+      if (wl_display_read_events(d) < 0) Lost();
+    } else {
+      wl_display_cancel_read(d);
+      if ((fd.revents & (POLLHUP | POLLERR)) != 0) Lost();
+    }
+    DispatchPending();
   }
-  if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) {
-    wl_display_cancel_read(d);
-    Lost();
-  }
-  lastLookNs_ = linux_desktop::TimerTable::NowNs();
-  if ((fd.revents & POLLIN) != 0) {
-    if (wl_display_read_events(d) < 0) Lost();
-  } else {
-    wl_display_cancel_read(d);
-    if ((fd.revents & (POLLHUP | POLLERR)) != 0) Lost();
-  }
-  DispatchPending();
-  if (timerAlone && (fd.revents & POLLIN) != 0) ReadTheRest();
   DeliverPresses();
   // Timers due within a moment fire on this wake-up, so the characters' steps share it.
   timers_.FireDue(linux_desktop::TimerTable::NowNs(), kCoalesceNs);
@@ -278,24 +273,26 @@ LoopState WaylandPlatform::WaitState(bool sendBlocked, std::optional<std::int64_
   return state;
 }
 
-void WaylandPlatform::ReadTheRest() {
-  // One read takes what the connection's buffer holds; what a longer sleep let pile up beyond
-  // it is read now, or the socket would fill faster than the wake-ups empty it.
+void WaylandPlatform::SleepThenRead(int timeoutMs) {
+  // What the compositor sends meanwhile waits in the socket for the timer's wake-up, read
+  // there before the timers fire. The read is prepared already, and it does not block: an
+  // empty socket reads nothing, one the compositor closed ends the program.
   wl_display* d = display_->Raw();
+  if (timeoutMs > 0 && ::poll(nullptr, 0, timeoutMs) < 0 && errno != EINTR) {
+    wl_display_cancel_read(d);
+    Lost();
+  }
+  lastLookNs_ = linux_desktop::TimerTable::NowNs();
+  if (wl_display_read_events(d) < 0) Lost();
+  // One read takes at most what the connection's buffer holds (4096 bytes, 204 of sway's
+  // configures). A wake-up that brought this many events may have left more in the socket:
+  // they are read now, or a long storm would fill the socket faster than the wake-ups empty
+  // it. Fewer are all there was, since the events of a storm are small.
+  constexpr int kMayHaveLeftSome = 64;
   constexpr int kMostReads = 16;
-  for (int i = 0; i < kMostReads; ++i) {
-    if (wl_display_prepare_read(d) != 0) {
-      DispatchPending();
-      continue;
-    }
-    pollfd fd{wl_display_get_fd(d), POLLIN, 0};
-    if (::poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) {
-      wl_display_cancel_read(d);
-      if ((fd.revents & (POLLHUP | POLLERR)) != 0) Lost();
-      return;
-    }
+  for (int reads = 0; DispatchPending() >= kMayHaveLeftSome && reads < kMostReads; ++reads) {
+    while (wl_display_prepare_read(d) != 0) DispatchPending();
     if (wl_display_read_events(d) < 0) Lost();
-    DispatchPending();
   }
 }
 
