@@ -500,9 +500,15 @@ int MenuRightEdge(const Screen& s, int y) {
 ::testing::AssertionResult ChooseWithPointer(const Session& session, const std::vector<int>& path) {
   const std::string hover = std::to_string(kSubmenuWaitMs);
   const auto text = [](int n) { return std::to_string(n); };
+  // The menu shows before the pointer comes onto it: a press on the badge may be read a
+  // motion tick late, and the pointer tool must not move ahead of the menu.
+  if (!session.Pointer({"move", "7", "7", "right"})) return ::testing::AssertionFailure() << "the pointer tool failed";
+  const std::uint32_t desktop = session.DesktopColour();
+  if (!ScreenShows(session, [&](const Screen& s) { return s.At(60, 30) != desktop && s.At(30, 60) != desktop; }))
+    return ::testing::AssertionFailure() << "the menu did not open";
   // 設定 hovered, its submenu open so that it stays lit once the tool's pointer goes: the
   // highlight, in the check marks' column, gives the rows' height.
-  if (!session.Pointer({"move", "7", "7", "right", "wait", "100", "move", "40", text(kFirstRowY), "wait", hover}))
+  if (!session.Pointer({"move", "40", text(kFirstRowY), "wait", hover}))
     return ::testing::AssertionFailure() << "the pointer tool failed";
   int top = kFirstRowY, height = 0;
   const bool lit = ScreenShows(session, [&](const Screen& s) {

@@ -74,10 +74,14 @@ const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
 PointerListener* To(void* data) { return static_cast<Display*>(data)->Pointer(); }
 void PointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
                   wl_fixed_t y) {
+  static_cast<Display*>(data)->SetPointerOnOurs(surface != nullptr);
   if (PointerListener* l = To(data))
     l->PointerEnter(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
 }
 void PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* surface) {
+  // The seat's pointer is on one surface at a time: a leave ends it, whichever it names (a
+  // surface destroyed meanwhile comes as none).
+  static_cast<Display*>(data)->SetPointerOnOurs(false);
   if (PointerListener* l = To(data)) l->PointerLeave(surface);
 }
 void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
@@ -116,8 +120,12 @@ const zwp_relative_pointer_v1_listener kRelativeListener = {RelativeMotion};
 
 // ---- the keyboard: raw key codes only (no keymap is read), for the menu's few keys.
 void KeyboardKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { ::close(fd); }
-void KeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-void KeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
+  static_cast<Display*>(data)->SetKeyboardOnOurs(surface != nullptr);
+}
+void KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+  static_cast<Display*>(data)->SetKeyboardOnOurs(false);
+}
 void KeyboardKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                  std::uint32_t state) {
   if (PointerListener* l = To(data)) l->KeyboardKey(key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
@@ -290,6 +298,7 @@ void Display::AddSeatPointer(bool hasPointer) {
     relativePointer_ = nullptr;
     wl_pointer_destroy(pointer_);
     pointer_ = nullptr;
+    pointerOnOurs_ = false;
   }
 }
 
@@ -300,6 +309,7 @@ void Display::AddSeatKeyboard(bool hasKeyboard) {
   } else if (!hasKeyboard && keyboard_ != nullptr) {
     wl_keyboard_destroy(keyboard_);
     keyboard_ = nullptr;
+    keyboardOnOurs_ = false;
   }
 }
 

@@ -109,6 +109,10 @@ class Display {
   // Whether the pointer's events come in frames.
   bool PointerFrames() const { return seatVersion_ >= 5; }
   void SetPointerListener(PointerListener* listener) { pointerListener_ = listener; }
+  // Whether the seat's pointer, or its keyboard, is on one of the program's surfaces (the
+  // compositor tells a client of its own surfaces only), whoever listens meanwhile.
+  bool PointerOnOurs() const { return pointerOnOurs_; }
+  bool KeyboardOnOurs() const { return keyboardOnOurs_; }
 
   // A global the backend bound: its interface, the version bound and the version offered.
   struct UsedGlobal {
@@ -135,6 +139,8 @@ class Display {
   void AddSeatPointer(bool hasPointer);
   void AddSeatKeyboard(bool hasKeyboard);
   void AddRelativePointer();
+  void SetPointerOnOurs(bool on) { pointerOnOurs_ = on; }
+  void SetKeyboardOnOurs(bool on) { keyboardOnOurs_ = on; }
   PointerListener* Pointer() const { return pointerListener_; }
   std::vector<std::string>& PendingOrder() { return pendingOrder_; }
   void TakeOrder();
@@ -153,6 +159,7 @@ class Display {
   std::uint32_t seatVersion_ = 0;
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
+  bool pointerOnOurs_ = false, keyboardOnOurs_ = false;
   xdg_wm_base* wmBase_ = nullptr;
   std::uint32_t lastButtonSerial_ = 0;
   zwp_relative_pointer_manager_v1* relativeManager_ = nullptr;

@@ -18,14 +18,14 @@ constexpr std::size_t kMaxShownPerPicture = 16;
 
 }  // namespace
 
-WaylandRegion::WaylandRegion(std::vector<RegionRectPx> rects) : rects_(std::move(rects)) {
+WaylandRegion::WaylandRegion(std::vector<RegionRectPx> rects) {
   std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the coordinates
-  for (const RegionRectPx& r : rects_)
+  for (const RegionRectPx& r : rects)
     for (const std::int32_t v : {r.left, r.top, r.right, r.bottom}) {
       h ^= static_cast<std::uint32_t>(v);
       h *= 1099511628211ull;
     }
-  hash_ = h;
+  data_ = std::make_shared<const Data>(Data{std::move(rects), h});
 }
 
 BufferMaker::Mapping BufferMaker::Map(int width, int height, std::uint32_t*& pixels) {
@@ -99,10 +99,9 @@ WaylandPicture::~WaylandPicture() {
 wl_buffer* WaylandPicture::BufferFor(BufferMaker& maker, const WaylandRegion* shape, int width,
                                      int height) {
   const bool whole = shape == nullptr;
-  const std::uint64_t hash = whole ? 0 : shape->Hash();
   for (const Shown& s : shown_)
-    if (s.scale == maker.Scale() && s.width == width && s.height == height && s.whole == whole &&
-        (whole || (s.shapeHash == hash && s.shape == shape->Rects())))
+    if (s.scale == maker.Scale() && s.width == width && s.height == height &&
+        (whole ? !s.shape : s.shape && s.shape->SameAs(*shape)))
       return s.buffer;
   // The output's scale changed: the buffers of the old one are shown no more (a surface that
   // still shows one keeps it until its next frame: the compositor holds the contents it has).
@@ -138,9 +137,7 @@ wl_buffer* WaylandPicture::BufferFor(BufferMaker& maker, const WaylandRegion* sh
     shown_.erase(shown_.begin());
   }
   Shown s;
-  s.shapeHash = hash;
-  if (!whole) s.shape = shape->Rects();
-  s.whole = whole;
+  if (!whole) s.shape = *shape;
   s.scale = maker.Scale();
   s.width = width;
   s.height = height;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,23 @@
 namespace wisplet::platform::wayland {
 
 // A shape as the program hands it over: its rectangles in program pixels and a hash of them.
+// Copies share the rectangles, so that a shape shown again is told the same at a glance.
 class WaylandRegion : public Region {
  public:
   explicit WaylandRegion(std::vector<RegionRectPx> rects);
-  const std::vector<RegionRectPx>& Rects() const { return rects_; }
-  std::uint64_t Hash() const { return hash_; }
+  const std::vector<RegionRectPx>& Rects() const { return data_->rects; }
+  std::uint64_t Hash() const { return data_->hash; }
+  // The same rectangles: a copy of the same shape, or an equal one.
+  bool SameAs(const WaylandRegion& other) const {
+    return data_ == other.data_ || (Hash() == other.Hash() && Rects() == other.Rects());
+  }
 
  private:
-  std::vector<RegionRectPx> rects_;
-  std::uint64_t hash_ = 0;
+  struct Data {
+    std::vector<RegionRectPx> rects;
+    std::uint64_t hash = 0;
+  };
+  std::shared_ptr<const Data> data_;
 };
 
 // Makes shared-memory buffers on the compositor's wl_shm: one memory file and pool per buffer,
@@ -74,9 +83,7 @@ class WaylandPicture : public Picture {
 
  private:
   struct Shown {
-    std::uint64_t shapeHash = 0;
-    std::vector<RegionRectPx> shape;
-    bool whole = false;
+    std::optional<WaylandRegion> shape;  // none: the whole box
     int scale = 1;
     int width = 0, height = 0;
     wl_buffer* buffer = nullptr;

@@ -189,12 +189,14 @@ void WaylandPlatform::SetTimer(TimerId timer, int intervalMs, bool enabled) {
 
 // ---- the loop
 
-void WaylandPlatform::DispatchPending() {
-  if (wl_display_dispatch_pending(display_->Raw()) < 0) Lost();
+int WaylandPlatform::DispatchPending() {
+  const int handled = wl_display_dispatch_pending(display_->Raw());
+  if (handled < 0) Lost();
   if (display_->TakeOutputsChanged()) {
     RefreshLayout();
     RefreshScale();
   }
+  return handled;
 }
 
 void WaylandPlatform::Pass(int waitMs) {
@@ -227,8 +229,8 @@ void WaylandPlatform::Pass(int waitMs) {
   }
   const std::int64_t now = linux_desktop::TimerTable::NowNs();
   std::int64_t wakeNs = waitMs < 0 ? -1 : now + waitMs * std::int64_t{1'000'000};
-  if (const std::optional<std::int64_t> due = timers_.NextDue())
-    if (wakeNs < 0 || *due < wakeNs) wakeNs = *due;
+  const std::optional<std::int64_t> due = timers_.NextDue();
+  if (due && (wakeNs < 0 || *due < wakeNs)) wakeNs = *due;
   int timeout = -1;
   if (wakeNs >= 0) {
     const std::int64_t waitNs = wakeNs - now;
@@ -237,22 +239,62 @@ void WaylandPlatform::Pass(int waitMs) {
                           : static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000,
                                                                     std::numeric_limits<int>::max()));
   }
-  if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) {
-    wl_display_cancel_read(d);
-    Lost();
-  }
-  lastLookNs_ = linux_desktop::TimerTable::NowNs();
-  if ((fd.revents & POLLIN) != 0) {
-    if (wl_display_read_events(d) < 0) Lost();
+  if (WaitsForTimerAlone(WaitState((fd.events & POLLOUT) != 0, due, now))) {
+    SleepThenRead(timeout);
   } else {
-    wl_display_cancel_read(d);
-    if ((fd.revents & (POLLHUP | POLLERR)) != 0) Lost();
+    if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) {
+      wl_display_cancel_read(d);
+      Lost();
+    }
+    lastLookNs_ = linux_desktop::TimerTable::NowNs();
+    if ((fd.revents & POLLIN) != 0) {
+      if (wl_display_read_events(d) < 0) Lost();
+    } else {
+      wl_display_cancel_read(d);
+      if ((fd.revents & (POLLHUP | POLLERR)) != 0) Lost();
+    }
+    DispatchPending();
   }
-  DispatchPending();
   DeliverPresses();
   // Timers due within a moment fire on this wake-up, so the characters' steps share it.
   timers_.FireDue(linux_desktop::TimerTable::NowNs(), kCoalesceNs);
   DeliverPresses();
+}
+
+LoopState WaylandPlatform::WaitState(bool sendBlocked, std::optional<std::int64_t> dueNs,
+                                     std::int64_t nowNs) const {
+  LoopState state;
+  state.pointerOnOurs = display_->PointerOnOurs();
+  state.keyboardOnOurs = display_->KeyboardOnOurs();
+  // A menu or a dialog takes the pointer's and the keyboard's events while it is open.
+  state.menuOrDialogOpen = display_->Pointer() != this;
+  state.dragging = drag_.has_value() || dragSync_ != nullptr;
+  state.sendBlocked = sendBlocked;
+  if (dueNs) state.timerInNs = *dueNs - nowNs;
+  return state;
+}
+
+void WaylandPlatform::SleepThenRead(int timeoutMs) {
+  // What the compositor sends meanwhile waits in the socket for the timer's wake-up, read
+  // there before the timers fire. The read is prepared already, and it does not block: an
+  // empty socket reads nothing, one the compositor closed ends the program.
+  wl_display* d = display_->Raw();
+  if (timeoutMs > 0 && ::poll(nullptr, 0, timeoutMs) < 0 && errno != EINTR) {
+    wl_display_cancel_read(d);
+    Lost();
+  }
+  lastLookNs_ = linux_desktop::TimerTable::NowNs();
+  if (wl_display_read_events(d) < 0) Lost();
+  // One read takes at most what the connection's buffer holds (4096 bytes, 204 of sway's
+  // configures). A wake-up that brought this many events may have left more in the socket:
+  // they are read now, or a long storm would fill the socket faster than the wake-ups empty
+  // it. Fewer are all there was, since the events of a storm are small.
+  constexpr int kMayHaveLeftSome = 64;
+  constexpr int kMostReads = 16;
+  for (int reads = 0; DispatchPending() >= kMayHaveLeftSome && reads < kMostReads; ++reads) {
+    while (wl_display_prepare_read(d) != 0) DispatchPending();
+    if (wl_display_read_events(d) < 0) Lost();
+  }
 }
 
 int WaylandPlatform::RunEventLoop() {

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_picture.h"
+#include "platform/wayland/wayland_wait_rule.h"
 
 struct zwlr_layer_surface_v1;
 struct xdg_surface;
@@ -149,6 +150,26 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // The program's pixels are the compositor's logical pixels, at 96 DPI's twips.
   static constexpr float kTwipsPerPixel = 15;
 
+  // The last configure of a layer surface not yet acknowledged. sway configures every layer
+  // surface of the output after each move of any (hundreds a second, the size unchanged): a
+  // surface's first configure is acknowledged with the next flush, later ones at most every
+  // kAckGapNs, the last of them then. The protocol lets a client leave all but the last
+  // unanswered, and the compositor forgets those the answer passes over.
+  struct PendingAck {
+    bool pending = false;
+    bool soon = false;  // acknowledged with the next flush, however lately the last one went
+    std::uint32_t serial = 0;
+    std::int64_t lastNs = 0;  // when the last acknowledgement went
+    void Take(std::uint32_t configureSerial, bool first) {
+      serial = configureSerial;
+      pending = true;
+      soon = soon || first;
+    }
+  };
+  static constexpr std::int64_t kAckGapNs = 250'000'000;
+  // Sends the acknowledgement where one is due (all of them: `now`), and forgets it.
+  static void AckIfDue(zwlr_layer_surface_v1* layer, PendingAck& ack, std::int64_t nowNs, bool now = false);
+
   struct Window {
     WindowKind kind = WindowKind::Hidden;
     std::int32_t x = 0, y = 0, width = 0, height = 0;  // program pixels, primary-relative
@@ -162,9 +183,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
     wl_subsurface* subsurface = nullptr;
     bool configured = false;
     bool dirty = false;
-    // The last configure not yet acknowledged.
-    bool ackPending = false;
-    std::uint32_t ackSerial = 0;
+    PendingAck ack;
     // What the compositor was last sent.
     std::int32_t sentX = 0, sentY = 0, sentWidth = -1, sentHeight = -1;
     wl_buffer* sentBuffer = nullptr;
@@ -285,7 +304,13 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // Sends every changed window to the compositor, then flushes the connection.
   void Flush();
   void Send(WindowId id, Window& w);
-  void DispatchPending();
+  // Handles the events read already; how many there were.
+  int DispatchPending();
+  // What decides whether the pass about to wait sleeps on its timer alone (WaitsForTimerAlone).
+  LoopState WaitState(bool sendBlocked, std::optional<std::int64_t> dueNs, std::int64_t nowNs) const;
+  // Sleeps on the timer alone (the read prepared), then reads and handles what the compositor
+  // sent meanwhile.
+  void SleepThenRead(int timeoutMs);
   void DeliverPresses();
   [[noreturn]] static void Lost();
   void RefreshLayout();
@@ -312,6 +337,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
     xdg_toplevel* toplevel = nullptr;
     std::int32_t windowWidth = 0, windowHeight = 0;  // the pending configure's size
     std::int32_t maximizedWidth = 0, maximizedHeight = 0;  // 0: not told
+    PendingAck ack;
   };
   void MakeAreaProbe();
   void DropAreaProbe();
@@ -366,8 +392,7 @@ class WaylandPlatform final : public Platform, private PointerListener {
   };
   std::unordered_map<const std::uint8_t*, ParsedRecord> parsedRecords_;
   struct InputShape {
-    std::uint64_t hash;
-    std::vector<RegionRectPx> rects;
+    WaylandRegion shape;
     wl_region* region;
   };
   std::vector<InputShape> inputRegions_;

@@ -22,21 +22,25 @@ struct SurfaceData {
   WindowId window;
 };
 
-void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t,
-                    std::uint32_t) {
-  auto* d = static_cast<SurfaceData*>(data);
-  d->platform->Configured(d->window, layer, serial);
-}
-void LayerClosed(void* data, zwlr_layer_surface_v1* layer) {
-  auto* d = static_cast<SurfaceData*>(data);
-  d->platform->Closed(d->window, layer);
+// The layer surface's events, handed over as libwayland decoded them: sway sends hundreds of
+// configures a second to the characters, and a dispatcher of our own takes each without the
+// foreign-function call a listener costs. The events in the protocol's order:
+// configure(serial, width, height), closed().
+int LayerEvent(const void*, void* target, std::uint32_t opcode, const wl_message*, wl_argument* args) {
+  auto* layer = static_cast<zwlr_layer_surface_v1*>(target);
+  auto* d = static_cast<SurfaceData*>(wl_proxy_get_user_data(static_cast<wl_proxy*>(target)));
+  constexpr std::uint32_t kConfigure = 0, kClosed = 1;
+  if (opcode == kConfigure)
+    d->platform->Configured(d->window, layer, args[0].u);
+  else if (opcode == kClosed)
+    d->platform->Closed(d->window, layer);
+  return 0;
 }
 
 void DestroyLayer(zwlr_layer_surface_v1* layer) {
   delete static_cast<SurfaceData*>(wl_proxy_get_user_data(reinterpret_cast<wl_proxy*>(layer)));
   zwlr_layer_surface_v1_destroy(layer);
 }
-const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
 
 void DragSynced(void* data, wl_callback*, std::uint32_t) {
   static_cast<WaylandPlatform*>(data)->SyncDone();
@@ -90,8 +94,8 @@ void WaylandPlatform::MakeSurface(WindowId id, Window& w) {
   w.layer = zwlr_layer_shell_v1_get_layer_surface(display_->LayerShell(), w.surface,
                                                   primary->output, layer, "wisplet");
   if (w.kind == WindowKind::Character) Restack(id);
-  // The listener's data lives with the layer surface (DropSurface frees it).
-  zwlr_layer_surface_v1_add_listener(w.layer, &kLayerListener, new SurfaceData{this, id});
+  // The dispatcher's data lives with the layer surface (DropSurface frees it).
+  wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(w.layer), LayerEvent, nullptr, new SurfaceData{this, id});
   zwlr_layer_surface_v1_set_anchor(w.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
   // -1: placed from the output's own corner, over panels, moving nothing else.
   zwlr_layer_surface_v1_set_exclusive_zone(w.layer, -1);
@@ -123,7 +127,7 @@ void WaylandPlatform::DropSurface(Window& w) {
   w.subsurface = nullptr;
   w.surface = nullptr;
   w.configured = false;
-  w.ackPending = false;
+  w.ack = PendingAck{};
 }
 
 void WaylandPlatform::DropOldSurface(Window& w) {
@@ -144,10 +148,8 @@ void WaylandPlatform::Configured(WindowId window, zwlr_layer_surface_v1* layer, 
     return;
   }
   // sway answers every move of any layer surface with a configure of each one on the output,
-  // the size unchanged: the last of a batch is acknowledged with the next flush, and only the
-  // first calls for a commit.
-  w->ackSerial = serial;
-  w->ackPending = true;
+  // the size unchanged: only the first calls for a commit (PendingAck).
+  w->ack.Take(serial, !w->configured);
   if (!w->configured) Touch(*w);
   w->configured = true;
 }
@@ -195,8 +197,7 @@ void WaylandPlatform::BringToFront(WindowId id) {
     DropOldSurface(*w);
     DropFrame(*w);
     // A configure still to acknowledge is the old surface's: it goes now, not to the new one.
-    if (w->ackPending) zwlr_layer_surface_v1_ack_configure(w->layer, w->ackSerial);
-    w->ackPending = false;
+    AckIfDue(w->layer, w->ack, 0, true);
     w->oldSurface = w->surface;
     w->oldLayer = w->layer;
     w->surface = nullptr;
@@ -214,13 +215,22 @@ void WaylandPlatform::BringToFront(WindowId id) {
     if (other != id) remake(other);
 }
 
+void WaylandPlatform::AckIfDue(zwlr_layer_surface_v1* layer, PendingAck& ack, std::int64_t nowNs, bool now) {
+  if (!ack.pending || layer == nullptr) return;
+  if (!now && !ack.soon && nowNs - ack.lastNs < kAckGapNs) return;
+  zwlr_layer_surface_v1_ack_configure(layer, ack.serial);
+  ack.pending = ack.soon = false;
+  ack.lastNs = nowNs;
+}
+
 void WaylandPlatform::Flush() {
+  const std::int64_t now = linux_desktop::TimerTable::NowNs();
   for (auto& [id, w] : windows_) {
-    if (w.ackPending && w.layer != nullptr) zwlr_layer_surface_v1_ack_configure(w.layer, w.ackSerial);
-    w.ackPending = false;
+    AckIfDue(w.layer, w.ack, now);
     if (w.dirty) Send(id, w);
   }
   CommitCharacterLayer();
+  AckIfDue(area_.layer, area_.ack, now);
   if (wl_display_flush(display_->Raw()) < 0 && errno != EAGAIN) Lost();
 }
 
@@ -283,7 +293,7 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   // Clicks beside the character, where the shape cuts the box away, go to what is below.
   const bool sameShape = w.sentAny && ((w.shape == nullptr && w.sentShape == nullptr) ||
                                        (w.shape != nullptr && w.sentShape != nullptr &&
-                                        w.shape->Rects() == w.sentShape->Rects()));
+                                        w.shape->SameAs(*w.sentShape)));
   if (!sameShape) {
     if (w.shape == nullptr) {
       wl_region* input = wl_compositor_create_region(display_->Compositor());
@@ -314,13 +324,13 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
 
 wl_region* WaylandPlatform::InputRegion(const WaylandRegion& shape) {
   for (const InputShape& known : inputRegions_)
-    if (known.hash == shape.Hash() && known.rects == shape.Rects()) return known.region;
+    if (known.shape.SameAs(shape)) return known.region;
   // The animation shows the same few shapes again and again; the bound is a safety net.
   if (inputRegions_.size() >= kMaxInputRegions) DropInputRegions();
   wl_region* region = wl_compositor_create_region(display_->Compositor());
   for (const RegionRectPx& r : shape.Rects())
     wl_region_add(region, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  inputRegions_.push_back({shape.Hash(), shape.Rects(), region});
+  inputRegions_.push_back({shape, region});
   return region;
 }
 

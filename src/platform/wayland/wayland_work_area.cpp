@@ -11,12 +11,18 @@ namespace {
 
 WaylandPlatform* To(void* data) { return static_cast<WaylandPlatform*>(data); }
 
-void ProbeConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width,
-                    std::uint32_t height) {
-  To(data)->AreaConfigured(serial, width, height);
+// The probe's events as libwayland decoded them, without a listener's foreign-function call:
+// on sway a configure follows every move of a character. In the protocol's order:
+// configure(serial, width, height), closed().
+int ProbeEvent(const void*, void* target, std::uint32_t opcode, const wl_message*, wl_argument* args) {
+  WaylandPlatform* platform = To(wl_proxy_get_user_data(static_cast<wl_proxy*>(target)));
+  constexpr std::uint32_t kConfigure = 0, kClosed = 1;
+  if (opcode == kConfigure)
+    platform->AreaConfigured(args[0].u, args[1].u, args[2].u);
+  else if (opcode == kClosed)
+    platform->AreaClosed();
+  return 0;
 }
-void ProbeClosed(void* data, zwlr_layer_surface_v1*) { To(data)->AreaClosed(); }
-const zwlr_layer_surface_v1_listener kProbeListener = {ProbeConfigure, ProbeClosed};
 
 void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
   To(data)->MaximizedSized(width, height);
@@ -45,7 +51,7 @@ void WaylandPlatform::MakeAreaProbe() {
   // have taken their share when its size is worked out.
   area_.layer = zwlr_layer_shell_v1_get_layer_surface(display_->LayerShell(), area_.surface, primary->output,
                                                       ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "wisplet-work-area");
-  zwlr_layer_surface_v1_add_listener(area_.layer, &kProbeListener, this);
+  wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(area_.layer), ProbeEvent, nullptr, this);
   // Anchored to every edge with size 0 and exclusive zone 0: as large as what the panels'
   // exclusive zones leave of the output.
   zwlr_layer_surface_v1_set_anchor(area_.layer,
@@ -91,11 +97,12 @@ void WaylandPlatform::DropAreaProbe() {
 
 void WaylandPlatform::AreaConfigured(std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
   if (area_.layer == nullptr) return;
-  zwlr_layer_surface_v1_ack_configure(area_.layer, serial);
   // sway configures every layer surface of the output whenever one of them changes (each
-  // character's step): only a new size is news.
+  // character's step): only a new size is news, acknowledged with the next flush.
   const std::int32_t w = Sane(width), h = Sane(height);
-  if (w == area_.width && h == area_.height) return;
+  const bool news = w != area_.width || h != area_.height;
+  area_.ack.Take(serial, news);
+  if (!news) return;
   area_.width = w;
   area_.height = h;
   display_->MarkOutputsChanged();
