@@ -239,10 +239,7 @@ void WaylandPlatform::Pass(int waitMs) {
                           : static_cast<int>(std::min<std::int64_t>((waitNs + 999'999) / 1'000'000,
                                                                     std::numeric_limits<int>::max()));
   }
-  // Not where the characters are subsurfaces: sway lets the pointer off a pressed subsurface
-  // until the characters' layer catches it, so a press read late, with the pointer gone off
-  // the character since, would lose its drag; and no configures come there to be saved.
-  if (!Subsurfaces() && WaitsForTimerAlone(WaitState((fd.events & POLLOUT) != 0, due, now))) {
+  if (WaitsForTimerAlone(WaitState((fd.events & POLLOUT) != 0, due, now))) {
     SleepThenRead(timeout);
   } else {
     if (::poll(&fd, 1, timeout) < 0 && errno != EINTR) {
@@ -273,6 +270,7 @@ LoopState WaylandPlatform::WaitState(bool sendBlocked, std::optional<std::int64_
   state.menuOrDialogOpen = display_->Pointer() != this;
   state.dragging = drag_.has_value() || dragSync_ != nullptr;
   state.sendBlocked = sendBlocked;
+  state.subsurfaceCharacters = Subsurfaces();
   if (dueNs) state.timerInNs = *dueNs - nowNs;
   return state;
 }

@@ -16,6 +16,10 @@ struct LoopState {
   bool menuOrDialogOpen = false; // a menu, popup, dialog or message box is open
   bool dragging = false;         // a character follows the pointer
   bool sendBlocked = false;      // the socket is full: requests wait for room in it
+  // The characters are subsurfaces (sway): a press must be read as it comes, since sway lets
+  // the pointer off a pressed subsurface before the characters' layer has caught it, and a
+  // press read late lost its drag; no configures come there to be saved.
+  bool subsurfaceCharacters = false;
   // How soon the next timer is due; none where no timer runs (or all stand still).
   std::optional<std::int64_t> timerInNs;
 };
