@@ -88,8 +88,8 @@ TEST(PressCoresTest, DrawnShapes) {
   };
   for (const Case& c : cases) {
     const Rects shape = Drawn(c.rows);
-    const Rects cores = PressCores(shape);
-    ExpectSound(shape, cores, kMostPressCores, c.what);
+    const Rects cores = PressCores(shape, 4);
+    ExpectSound(shape, cores, 4, c.what);
     ASSERT_FALSE(cores.empty()) << c.what;
     EXPECT_EQ(Area(cores.front()),
               LargestByHand(shape, static_cast<int>(c.rows.front().size()), static_cast<int>(c.rows.size())))
@@ -109,8 +109,8 @@ TEST(PressCoresTest, NothingToPressOnGivesNoCore) {
 TEST(PressCoresTest, OverlappingAndUnorderedRectanglesCountAsTheirUnion) {
   // Two overlapping boxes, given in no band order: one L of 10 x 4 and 4 x 10 pieces.
   const Rects shape = {{0, 6, 10, 10}, {0, 0, 4, 10}, {1, 7, 3, 9}};
-  const Rects cores = PressCores(shape);
-  ExpectSound(shape, cores, kMostPressCores, "an L of overlapping boxes");
+  const Rects cores = PressCores(shape, 2);
+  ExpectSound(shape, cores, 2, "an L of overlapping boxes");
   ASSERT_EQ(cores.size(), 2u);
   EXPECT_EQ(Area(cores[0]), 40);
   EXPECT_EQ(Area(cores[0]) + Area(cores[1]), 64);  // the whole L: 40 + 4 x 6
@@ -137,9 +137,9 @@ TEST(PressCoresTest, ALargeRaggedShapeTakesItsOwnLargestRectangles) {
   // its grid, so its own rectangles serve.
   Rects shape;
   for (std::int32_t y = 0; y < 1100; ++y) shape.push_back({y, y, y + 300 + (y % 7 == 0 ? 40 : 0), y + 1});
-  const Rects cores = PressCores(shape);
+  const Rects cores = PressCores(shape, 4);
   ASSERT_FALSE(cores.empty());
-  ExpectSound(shape, cores, kMostPressCores, "a staircase");
+  ExpectSound(shape, cores, 4, "a staircase");
   EXPECT_EQ(Area(cores.front()), 340);
 }
 

@@ -74,6 +74,7 @@ void WaylandPlatform::DropCharacterLayer() {
   if (c.frame != nullptr) wl_callback_destroy(c.frame);
   if (c.layer != nullptr) zwlr_layer_surface_v1_destroy(c.layer);
   if (c.viewport != nullptr) wp_viewport_destroy(c.viewport);
+  if (c.cores != nullptr) wl_region_destroy(c.cores);
   if (c.surface != nullptr) {
     if (pointerSurface_ == c.surface) pointerSurface_ = nullptr;
     wl_surface_destroy(c.surface);
@@ -214,15 +215,19 @@ void WaylandPlatform::CommitCharacterLayer() {
 void WaylandPlatform::SendCores() {
   CharacterLayer& c = characters_;
   c.coresChanged = false;
-  // Made afresh each time: a region has no move, and a step moves every walking character.
+  // Filled anew each time: a region has no move, and a step moves every walking character.
   // A few rectangles each, against the hundreds of a shape's rows.
-  wl_region* input = wl_compositor_create_region(display_->Compositor());
+  constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() / 2;
+  if (c.cores == nullptr)
+    c.cores = wl_compositor_create_region(display_->Compositor());
+  else
+    wl_region_subtract(c.cores, kFar, kFar, std::numeric_limits<std::int32_t>::max(),
+                       std::numeric_limits<std::int32_t>::max());
   for (const auto& [id, w] : windows_)
     if (w.subsurface != nullptr && w.sentAny && w.sentBuffer != nullptr)
       for (const RegionRectPx& r : w.sentCores)
-        wl_region_add(input, w.sentX + r.left, w.sentY + r.top, r.right - r.left, r.bottom - r.top);
-  wl_surface_set_input_region(c.surface, input);
-  wl_region_destroy(input);
+        wl_region_add(c.cores, w.sentX + r.left, w.sentY + r.top, r.right - r.left, r.bottom - r.top);
+  wl_surface_set_input_region(c.surface, c.cores);
   c.commitPending = true;
 }
 

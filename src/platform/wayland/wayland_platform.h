@@ -282,8 +282,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
     bool stepped = false;
     bool catching = false;
     // A character's cores moved, changed or went: the layer's input region goes anew with
-    // its next commit.
+    // its next commit, from this region object, emptied and filled again each time (one made
+    // and destroyed for each commit would bring an event back for each).
     bool coresChanged = false;
+    wl_region* cores = nullptr;
     wl_callback* frame = nullptr;
     std::int64_t frameAskedNs = 0;
     bool wantFrame = true;

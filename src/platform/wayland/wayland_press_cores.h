@@ -14,7 +14,7 @@ namespace wisplet::platform::wayland {
 
 // How many cores a shape gives at most: each is a rectangle the characters' layer's input
 // region carries at the character's place, sent anew at every step.
-inline constexpr int kMostPressCores = 4;
+inline constexpr int kMostPressCores = 2;
 
 // Up to `most` disjoint rectangles within the union of `shape`: the largest rectangle inside
 // it, then the largest inside what is left, and so on, none under a sixteenth of the first.
