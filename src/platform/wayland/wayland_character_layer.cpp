@@ -216,7 +216,7 @@ void WaylandPlatform::SendCores() {
   CharacterLayer& c = characters_;
   c.coresChanged = false;
   // Filled anew each time: a region has no move, and a step moves every walking character.
-  // A few rectangles each, against the hundreds of a shape's rows.
+  // A rectangle or two each, against the hundreds of a shape's rows.
   constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() / 2;
   if (c.cores == nullptr)
     c.cores = wl_compositor_create_region(display_->Compositor());

@@ -257,9 +257,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // state. The cover check asks that surface's frame callbacks.
   // sway 1.7 keeps the pointer on a pressed layer surface until the release, but not on a
   // pressed subsurface of one. So where the compositor can size that one pixel to the whole
-  // output (a viewport), the layer takes the presses on the larger part of each character (its
-  // cores, a few rectangles inside the shape, at the character's place, sent with each commit
-  // of the layer that moves one); the subsurface takes only the rest of its shape. A press read
+  // output (a viewport), the layer takes the presses on the middle of each character (its
+  // core, the largest rectangle inside the shape, at the character's place, sent with each
+  // commit of the layer that moves one); the subsurface takes only the rest of its shape. A press read
   // however late keeps its drag there, and the characters' input as a whole is still exactly
   // their shapes.
   struct CharacterLayer {
