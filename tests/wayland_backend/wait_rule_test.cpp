@@ -38,7 +38,7 @@ TEST(WaitRuleTest, SleepsOnTheTimerOnlyWhenNothingWaitsForTheSocket) {
       {"a menu or dialog open", With(&LoopState::menuOrDialogOpen), false},
       {"a drag going on", With(&LoopState::dragging), false},
       {"the socket full", With(&LoopState::sendBlocked), false},
-      {"the characters subsurfaces", With(&LoopState::subsurfaceCharacters), false},
+      {"presses on the characters' subsurfaces alone", With(&LoopState::pressesOnSubsurfaces), false},
   };
   for (const WaitCase& c : cases) EXPECT_EQ(WaitsForTimerAlone(c.state), c.timerAlone) << c.what;
 }

@@ -373,6 +373,19 @@ TEST_P(WaylandRaiseTest, APressedCharacterComesInFrontOfTheOthers) {
   ASSERT_TRUE(session_->Pointer({"move", std::to_string(kBX + kSide - 4), std::to_string(overlapY), "down", "up"}));
   EXPECT_TRUE(WaitFor([&](const Screen& s) { return (last = s)->At(overlapX, overlapY) == kLeftColour; }))
       << "B, clicked after A, is not in front" << Log();
+  // A drag pressed where both are, on B's picture in front of A's: B goes, A stays, its right
+  // half uncovered.
+  constexpr int kDown = 200;
+  std::vector<std::string> steps = {"move", std::to_string(overlapX), std::to_string(overlapY), "down"};
+  for (int step = 1; step <= 4; ++step)
+    steps.insert(steps.end(), {"wait", "30", "move", std::to_string(overlapX), std::to_string(overlapY + kDown * step / 4)});
+  steps.insert(steps.end(), {"wait", "100", "up"});
+  ASSERT_TRUE(session_->Pointer(steps));
+  EXPECT_TRUE(WaitFor([&](const Screen& s) {
+    last = s;
+    return s.At(overlapX, overlapY) == kRightColour && s.At(kAX + 1, kAY + 1) == kLeftColour &&
+           s.At(overlapX, overlapY + kDown) == kLeftColour;
+  })) << "a press on the front one's picture did not drag the front one" << Log();
   EXPECT_EQ(Log(), "");
 }
 

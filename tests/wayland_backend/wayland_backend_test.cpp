@@ -298,8 +298,9 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
     const char* what;
     int dx, dy, steps;
     int nudge;  // then as many steps of a pixel right, once the character has caught up
-    // Pressed the moment the pointer comes onto the character, and off it a step later: a
-    // press read late, with the pointer's coming, would have the pointer gone already.
+    // Pressed the moment the pointer comes onto the character, and off it at once: a press read
+    // late, with the pointer's coming, finds the pointer gone already, so the compositor must
+    // keep the pointer on what was pressed.
     bool atOnce = false;
   };
   const DragCase drags[] = {
@@ -308,7 +309,7 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
       // The pointer leaves the character's surface at once, long before the character follows,
       // and comes back over it as it does.
       {"in one jump, 400 left and 300 down, and two pixels right", -400, 300, 1, 2},
-      {"pressed as the pointer comes, a step later in one jump 300 right and 200 up", 300, -200, 1, 0, true},
+      {"pressed as the pointer comes, at once in one jump 300 right and 200 up", 300, -200, 1, 0, true},
   };
   int left = kOutputWidth / 2, top = kOutputHeight / 2;
   for (const DragCase& d : drags) {
@@ -320,7 +321,7 @@ TEST_P(WaylandInputTest, ADragMovesTheCharacterWithThePointer) {
       drag = {"move", std::to_string(left - 40), std::to_string(top + 16), "wait", "100",
               "move", std::to_string(left + 16), std::to_string(top + 16), "down"};
     for (int step = 1; step <= d.steps; ++step)
-      drag.insert(drag.end(), {"wait", "30", "move",
+      drag.insert(drag.end(), {"wait", d.atOnce ? "0" : "30", "move",
                                std::to_string(left + 16 + d.dx * step / d.steps),
                                std::to_string(top + 16 + d.dy * step / d.steps)});
     for (int step = 1; step <= d.nudge; ++step)
@@ -842,7 +843,8 @@ TEST_P(WaylandInputTest, TheDesktopChoosesTheBackendAndDiagnoseSaysWhy) {
             (kwin ? "first in KDE's output order" : "at the desktop's top-left corner") + ")\n",
         "work area: 1280x800+0+0\n", "scale: 1 (" + scale + ")\n",
         kwin ? "characters: layer surfaces placed by their margins\n"
-             : "characters: subsurfaces of one layer surface (a wlroots compositor)\n",
+             : "characters: subsurfaces of one layer surface, which takes the presses on their cores (a wlroots "
+               "compositor)\n",
         std::string("global: zwlr_layer_shell_v1 v") + (kwin ? "3" : "4") + "\n",
         "global: wl_shm v1\n"}},
       {{"--diagnose", "--backend", "wayland"},

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "platform/wayland/wayland_platform.h"
+#include "platform/wayland/wayland_press_cores.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace wisplet::platform::wayland {
@@ -39,6 +41,7 @@ void WaylandPlatform::MakeCharacterLayer() {
   CharacterLayer& c = characters_;
   c.output = primary->name;
   c.surface = wl_compositor_create_surface(display_->Compositor());
+  if (display_->Viewporter() != nullptr) c.viewport = wp_viewporter_get_viewport(display_->Viewporter(), c.surface);
   // Above ordinary windows, below full-screen ones unless the characters are to stay in front.
   const std::uint32_t layer =
       settings_.showOverFullScreen ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
@@ -70,6 +73,8 @@ void WaylandPlatform::DropCharacterLayer() {
   CharacterLayer& c = characters_;
   if (c.frame != nullptr) wl_callback_destroy(c.frame);
   if (c.layer != nullptr) zwlr_layer_surface_v1_destroy(c.layer);
+  if (c.viewport != nullptr) wp_viewport_destroy(c.viewport);
+  if (c.cores != nullptr) wl_region_destroy(c.cores);
   if (c.surface != nullptr) {
     if (pointerSurface_ == c.surface) pointerSurface_ = nullptr;
     wl_surface_destroy(c.surface);
@@ -111,6 +116,11 @@ void WaylandPlatform::CharacterLayerConfigured(std::uint32_t serial, std::uint32
   if (width != c.width || height != c.height) {
     c.width = width;
     c.height = height;
+    // The pixel stretched over the output, so that the layer takes input all over it.
+    if (c.viewport != nullptr && width > 0 && height > 0) {
+      wp_viewport_set_destination(c.viewport, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+      c.commitPending = true;
+    }
     // The catching buffer is of the output's size: a new one, shown before the old one goes.
     if (wl_buffer* old = c.whole) {
       c.whole = nullptr;
@@ -149,19 +159,26 @@ void WaylandPlatform::CatchPointer(bool all) {
   CharacterLayer& c = characters_;
   if (c.surface == nullptr || !c.configured || c.catching == all) return;
   c.catching = all;
-  // The memory file's pages stay untouched: zero, transparent, and in no one's memory.
-  if (all && c.whole == nullptr && c.width > 0 && c.height > 0) {
-    BufferMaker plain(display_->Shm(), 1);
-    c.whole = plain.Make(static_cast<int>(c.width), static_cast<int>(c.height), [](std::uint32_t*) {});
+  if (c.viewport == nullptr) {
+    // The memory file's pages stay untouched: zero, transparent, and in no one's memory.
+    if (all && c.whole == nullptr && c.width > 0 && c.height > 0) {
+      BufferMaker plain(display_->Shm(), 1);
+      c.whole = plain.Make(static_cast<int>(c.width), static_cast<int>(c.height), [](std::uint32_t*) {});
+    }
+    wl_buffer* shown = all && c.whole != nullptr ? c.whole : c.pixel;
+    if (shown != nullptr) wl_surface_attach(c.surface, shown, 0, 0);
   }
-  wl_buffer* shown = all && c.whole != nullptr ? c.whole : c.pixel;
-  if (shown != nullptr) wl_surface_attach(c.surface, shown, 0, 0);
-  wl_region* input = wl_compositor_create_region(display_->Compositor());
-  if (all)
-    wl_region_add(input, 0, 0, std::numeric_limits<std::int32_t>::max(),
-                  std::numeric_limits<std::int32_t>::max());
-  wl_surface_set_input_region(c.surface, input);
-  wl_region_destroy(input);
+  if (!all && c.viewport != nullptr) {
+    // Back to the characters' cores.
+    c.coresChanged = true;
+  } else {
+    wl_region* input = wl_compositor_create_region(display_->Compositor());
+    if (all)
+      wl_region_add(input, 0, 0, std::numeric_limits<std::int32_t>::max(),
+                    std::numeric_limits<std::int32_t>::max());
+    wl_surface_set_input_region(c.surface, input);
+    wl_region_destroy(input);
+  }
   c.commitPending = true;
   CommitCharacterLayer();
   if (wl_display_flush(display_->Raw()) < 0 && errno != EAGAIN) Lost();
@@ -183,6 +200,7 @@ void WaylandPlatform::CommitCharacterLayer() {
     c.frameAskedNs = linux_desktop::TimerTable::NowNs();
     c.commitPending = true;
   }
+  if (c.coresChanged && c.viewport != nullptr && !c.catching) SendCores();
   if (!c.commitPending) return;
   c.commitPending = false;
   wl_surface_commit(c.surface);
@@ -194,12 +212,55 @@ void WaylandPlatform::CommitCharacterLayer() {
   }
 }
 
+void WaylandPlatform::SendCores() {
+  CharacterLayer& c = characters_;
+  c.coresChanged = false;
+  // Filled anew each time: a region has no move, and a step moves every walking character.
+  // A rectangle or two each, against the hundreds of a shape's rows.
+  constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() / 2;
+  if (c.cores == nullptr)
+    c.cores = wl_compositor_create_region(display_->Compositor());
+  else
+    wl_region_subtract(c.cores, kFar, kFar, std::numeric_limits<std::int32_t>::max(),
+                       std::numeric_limits<std::int32_t>::max());
+  for (const auto& [id, w] : windows_)
+    if (w.subsurface != nullptr && w.sentAny && w.sentBuffer != nullptr)
+      for (const RegionRectPx& r : w.sentCores)
+        wl_region_add(c.cores, w.sentX + r.left, w.sentY + r.top, r.right - r.left, r.bottom - r.top);
+  wl_surface_set_input_region(c.surface, c.cores);
+  c.commitPending = true;
+}
+
+WindowId WaylandPlatform::CharacterAt(std::int32_t x, std::int32_t y) const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    const auto found = windows_.find(*it);
+    if (found == windows_.end()) continue;
+    const Window& w = found->second;
+    if (w.subsurface == nullptr || !w.sentAny || w.sentBuffer == nullptr) continue;
+    const std::int32_t localX = x - w.sentX, localY = y - w.sentY;
+    if (localX < 0 || localY < 0 || localX >= w.sentWidth || localY >= w.sentHeight) continue;
+    if (w.sentShape == nullptr || RectsContain(w.sentShape->Rects(), localX, localY)) return *it;
+  }
+  return 0;
+}
+
 void WaylandPlatform::FromCharacterLayer() {
-  // On the characters' layer (the button held), the place is the output's: the dragged
-  // character's own is measured from where the compositor has it.
-  if (!drag_ || pointerSurface_ == nullptr || pointerSurface_ != characters_.surface) return;
-  pointerX_ -= drag_->baseX;
-  pointerY_ -= drag_->baseY;
+  // On the characters' layer (the button held), the place is the output's; on another
+  // character's subsurface (the press went to the one behind, whose rim lies under the
+  // dragged one's core), that one's: the dragged character's own is measured from where the
+  // compositor has it.
+  if (!drag_ || pointerSurface_ == nullptr) return;
+  std::int32_t originX = 0, originY = 0;
+  if (pointerSurface_ != characters_.surface) {
+    const WindowId onId = ByNative(pointerSurface_);
+    const Window* on = Find(onId);
+    // On the dragged character itself, or on no character: its own coordinates already.
+    if (on == nullptr || on->subsurface == nullptr || onId == drag_->window) return;
+    originX = on->sentX;
+    originY = on->sentY;
+  }
+  pointerX_ += originX - drag_->baseX;
+  pointerY_ += originY - drag_->baseY;
 }
 
 void WaylandPlatform::CharacterLayerFrameDone() {

@@ -63,9 +63,11 @@ void Diagnose(const Display& display, const DesktopSettings& settings) {
   const bool fractional = display.OffersFractionalScale();
   Fact("scale", std::to_string(ChooseOutputScale(settings, fractional, primary)) + " (" +
                     WhyScale(settings, fractional, primary) + ")");
-  Fact("characters", display.Characters() == CharacterSurfaces::Subsurfaces
-                         ? "subsurfaces of one layer surface (a wlroots compositor)"
-                         : "layer surfaces placed by their margins");
+  const bool subsurfaces = display.Characters() == CharacterSurfaces::Subsurfaces;
+  Fact("characters", !subsurfaces ? "layer surfaces placed by their margins"
+                     : display.Viewporter() != nullptr
+                         ? "subsurfaces of one layer surface, which takes the presses on their cores (a wlroots compositor)"
+                         : "subsurfaces of one layer surface (a wlroots compositor)");
   for (const Display::UsedGlobal& g : display.UsedGlobals())
     Fact("global", g.interface + " v" + std::to_string(g.version) +
                        (g.offered != g.version ? " (offered v" + std::to_string(g.offered) + ")"

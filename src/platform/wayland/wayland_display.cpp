@@ -8,6 +8,7 @@
 
 #include "kde-output-order-v1-client-protocol.h"
 #include "relative-pointer-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -215,6 +216,7 @@ Display::~Display() {
   if (layerShell_ != nullptr) zwlr_layer_shell_v1_destroy(layerShell_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (subcompositor_ != nullptr) wl_subcompositor_destroy(subcompositor_);
+  if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   wl_registry_destroy(registry_);
   wl_display_flush(display_);
@@ -232,6 +234,8 @@ void Display::AddGlobal(wl_registry* registry, std::uint32_t name, const char* i
     compositor_ = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
   } else if (is(wl_subcompositor_interface) && subcompositor_ == nullptr) {
     subcompositor_ = Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
+  } else if (is(wp_viewporter_interface) && viewporter_ == nullptr) {
+    viewporter_ = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
   } else if (is(wl_shm_interface) && shm_ == nullptr) {
     shm_ = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
   } else if (is(wl_seat_interface) && seat_ == nullptr) {
@@ -343,7 +347,7 @@ DesktopReport Display::Report() const {
 }
 
 std::vector<Display::UsedGlobal> Display::UsedGlobals() const {
-  std::vector<void*> bound = {compositor_, subcompositor_, shm_, seat_, layerShell_, wmBase_, xdgOutputManager_,
+  std::vector<void*> bound = {compositor_, subcompositor_, viewporter_, shm_, seat_, layerShell_, wmBase_, xdgOutputManager_,
                               outputOrder_, relativeManager_};
   if (!outputs_.empty()) bound.push_back(outputs_.front()->output);
   std::vector<UsedGlobal> used;

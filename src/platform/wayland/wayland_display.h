@@ -20,6 +20,7 @@ struct kde_output_order_v1;
 struct zwp_relative_pointer_manager_v1;
 struct zwp_relative_pointer_v1;
 struct xdg_wm_base;
+struct wp_viewporter;
 
 namespace wisplet::platform::wayland {
 
@@ -87,6 +88,9 @@ class Display {
   wl_shm* Shm() const { return shm_; }
   // Null where the compositor offers none (the characters are layer surfaces then).
   wl_subcompositor* Subcompositor() const { return subcompositor_; }
+  // Null where the compositor offers none: the characters' layer then shows one pixel, and
+  // takes the pointer only through a buffer of the output's size.
+  wp_viewporter* Viewporter() const { return viewporter_; }
   wl_seat* Seat() const { return seat_; }
   zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
   // xdg-shell, for the menu's popups; null where the compositor offers none.
@@ -154,6 +158,7 @@ class Display {
   bool wlroots_ = false;  // offers wlroots' own screen-copy protocol
   wl_shm* shm_ = nullptr;
   wl_subcompositor* subcompositor_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
   CharacterSurfaces characters_ = CharacterSurfaces::LayersNewAbove;
   wl_seat* seat_ = nullptr;
   std::uint32_t seatVersion_ = 0;

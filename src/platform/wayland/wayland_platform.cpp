@@ -270,7 +270,7 @@ LoopState WaylandPlatform::WaitState(bool sendBlocked, std::optional<std::int64_
   state.menuOrDialogOpen = display_->Pointer() != this;
   state.dragging = drag_.has_value() || dragSync_ != nullptr;
   state.sendBlocked = sendBlocked;
-  state.subsurfaceCharacters = Subsurfaces();
+  state.pressesOnSubsurfaces = Subsurfaces() && !PressesOnLayer();
   if (dueNs) state.timerInNs = *dueNs - nowNs;
   return state;
 }

@@ -25,6 +25,7 @@
 struct zwlr_layer_surface_v1;
 struct xdg_surface;
 struct xdg_toplevel;
+struct wp_viewport;
 
 namespace wisplet::platform::drawing {
 class Drawing;
@@ -189,6 +190,8 @@ class WaylandPlatform final : public Platform, private PointerListener {
     wl_buffer* sentBuffer = nullptr;
     int sentScale = 0;  // the buffer scale the surface was last given
     std::shared_ptr<const WaylandRegion> sentShape;
+    // A subsurface's: where in its shape the characters' layer takes its presses (PressCores).
+    std::vector<RegionRectPx> sentCores;
     bool sentAny = false;
     // The frame callback asked with the last commit of a character, until the compositor
     // answers it, and when it was asked.
@@ -252,14 +255,22 @@ class WaylandPlatform final : public Platform, private PointerListener {
   // pictures at once; its place and its order among the others (place_above, exact) change
   // with the next commit of that layer surface, one a flush, which changes no layer-surface
   // state. The cover check asks that surface's frame callbacks.
+  // sway 1.7 keeps the pointer on a pressed layer surface until the release, but not on a
+  // pressed subsurface of one. So where the compositor can size that one pixel to the whole
+  // output (a viewport), the layer takes the presses on the middle of each character (its
+  // core, the largest rectangle inside the shape, at the character's place, sent with each
+  // commit of the layer that moves one); the subsurface takes only the rest of its shape. A press read
+  // however late keeps its drag there, and the characters' input as a whole is still exactly
+  // their shapes.
   struct CharacterLayer {
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     std::uint32_t output = 0;  // the registry name of the output it is on
     wl_buffer* pixel = nullptr;
-    // Transparent and of the output's size, shown while the left button is held on a
-    // character: a surface takes the pointer only within its size, and sway 1.7 keeps the
-    // pointer on a pressed layer surface but not on a pressed subsurface of one.
+    // The pixel shown at the output's size; null where the compositor offers no viewporter.
+    wp_viewport* viewport = nullptr;
+    // Where there is no viewport: transparent and of the output's size, shown while the left
+    // button is held on a character, since a surface takes the pointer only within its size.
     wl_buffer* whole = nullptr;
     std::uint32_t width = 0, height = 0;  // the last configure's
     bool configured = false;
@@ -270,11 +281,23 @@ class WaylandPlatform final : public Platform, private PointerListener {
     // A subsurface committed since the last flush (a new picture shown).
     bool stepped = false;
     bool catching = false;
+    // A character's cores moved, changed or went: the layer's input region goes anew with
+    // its next commit, from this region object, emptied and filled again each time (one made
+    // and destroyed for each commit would bring an event back for each).
+    bool coresChanged = false;
+    wl_region* cores = nullptr;
     wl_callback* frame = nullptr;
     std::int64_t frameAskedNs = 0;
     bool wantFrame = true;
   };
   bool Subsurfaces() const { return display_->Characters() == CharacterSurfaces::Subsurfaces; }
+  // Whether the characters' layer takes the presses on the characters' cores.
+  bool PressesOnLayer() const { return Subsurfaces() && display_->Viewporter() != nullptr; }
+  // The front character whose shape, where the compositor has it, holds the layer's pixel
+  // (x, y); 0 where none does.
+  WindowId CharacterAt(std::int32_t x, std::int32_t y) const;
+  // The layer's input region: every shown character's cores at its place.
+  void SendCores();
   CharacterLayer characters_;
   // The drag's move is confirmed by a sync once the characters' layer has carried it.
   bool dragSyncWanted_ = false;
@@ -298,8 +321,10 @@ class WaylandPlatform final : public Platform, private PointerListener {
   void CheckLayerCovered();
   // The compositor's region for a shape's input: made at its first showing and kept, so that
   // an animation step sends one request rather than one for each of its rectangles (a region
-  // set on a surface is copied there, the object stays ours).
-  wl_region* InputRegion(const WaylandRegion& shape);
+  // set on a surface is copied there, the object stays ours). A rim is the shape less its
+  // cores, a subsurface's where the characters' layer takes the presses on those.
+  struct InputShape;
+  const InputShape& InputRegion(const WaylandRegion& shape, bool rim = false);
   void DropInputRegions();
   // Sends every changed window to the compositor, then flushes the connection.
   void Flush();
@@ -393,7 +418,9 @@ class WaylandPlatform final : public Platform, private PointerListener {
   std::unordered_map<const std::uint8_t*, ParsedRecord> parsedRecords_;
   struct InputShape {
     WaylandRegion shape;
+    bool rim;
     wl_region* region;
+    std::vector<RegionRectPx> cores;  // a rim's
   };
   std::vector<InputShape> inputRegions_;
   static constexpr std::size_t kMaxInputRegions = 256;

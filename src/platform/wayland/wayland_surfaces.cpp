@@ -12,6 +12,7 @@
 #include "platform/region_data.h"
 #include "platform/wayland/wayland_keys.h"
 #include "platform/wayland/wayland_platform.h"
+#include "platform/wayland/wayland_press_cores.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace wisplet::platform::wayland {
@@ -118,7 +119,11 @@ void WaylandPlatform::DropSurface(Window& w) {
   DropFrame(w);
   DropOldSurface(w);
   if (w.layer != nullptr) DestroyLayer(w.layer);
-  if (w.subsurface != nullptr) wl_subsurface_destroy(w.subsurface);
+  if (w.subsurface != nullptr) {
+    wl_subsurface_destroy(w.subsurface);
+    // Its cores leave the characters' layer with it.
+    characters_.coresChanged = true;
+  }
   if (w.surface != nullptr) {
     if (pointerSurface_ == w.surface) pointerSurface_ = nullptr;
     wl_surface_destroy(w.surface);
@@ -243,7 +248,8 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   w.dirty = false;
   const std::int32_t width = std::max(1, w.width), height = std::max(1, w.height);
   bool changed = !w.sentAny;
-  if (width != w.sentWidth || height != w.sentHeight) {
+  const bool resized = width != w.sentWidth || height != w.sentHeight;
+  if (resized) {
     if (w.layer != nullptr)
       zwlr_layer_surface_v1_set_size(w.layer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     w.sentWidth = width;
@@ -255,6 +261,7 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
     // No commit of its own: the characters' layer carries the place (Flush).
     wl_subsurface_set_position(w.subsurface, w.x, w.y);
     characters_.commitPending = true;
+    characters_.coresChanged = true;
     if (dragged && moved) {
       drag_->syncPending = true;
       drag_->syncX = w.x;
@@ -291,18 +298,26 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
     changed = true;
   }
   // Clicks beside the character, where the shape cuts the box away, go to what is below.
-  const bool sameShape = w.sentAny && ((w.shape == nullptr && w.sentShape == nullptr) ||
+  // A box without a shape is as large as the window.
+  const bool sameShape = w.sentAny && ((w.shape == nullptr && w.sentShape == nullptr && !resized) ||
                                        (w.shape != nullptr && w.sentShape != nullptr &&
                                         w.shape->SameAs(*w.sentShape)));
   if (!sameShape) {
+    // Where the characters' layer takes the presses on a character's cores, the subsurface
+    // takes the rest of its shape.
+    const bool rim = w.subsurface != nullptr && PressesOnLayer();
     if (w.shape == nullptr) {
       wl_region* input = wl_compositor_create_region(display_->Compositor());
-      wl_region_add(input, 0, 0, width, height);
+      if (!rim) wl_region_add(input, 0, 0, width, height);
       wl_surface_set_input_region(w.surface, input);
       wl_region_destroy(input);
+      w.sentCores.assign(rim ? 1 : 0, RegionRectPx{0, 0, width, height});
     } else {
-      wl_surface_set_input_region(w.surface, InputRegion(*w.shape));
+      const InputShape& input = InputRegion(*w.shape, rim);
+      wl_surface_set_input_region(w.surface, input.region);
+      w.sentCores = input.cores;
     }
+    if (rim) characters_.coresChanged = true;
     w.sentShape = w.shape;
     changed = true;
   }
@@ -322,16 +337,21 @@ void WaylandPlatform::Send(WindowId id, Window& w) {
   }
 }
 
-wl_region* WaylandPlatform::InputRegion(const WaylandRegion& shape) {
+const WaylandPlatform::InputShape& WaylandPlatform::InputRegion(const WaylandRegion& shape, bool rim) {
   for (const InputShape& known : inputRegions_)
-    if (known.shape.SameAs(shape)) return known.region;
+    if (known.rim == rim && known.shape.SameAs(shape)) return known;
   // The animation shows the same few shapes again and again; the bound is a safety net.
   if (inputRegions_.size() >= kMaxInputRegions) DropInputRegions();
   wl_region* region = wl_compositor_create_region(display_->Compositor());
   for (const RegionRectPx& r : shape.Rects())
     wl_region_add(region, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  inputRegions_.push_back({shape, region});
-  return region;
+  std::vector<RegionRectPx> cores;
+  if (rim) {
+    cores = PressCores(shape.Rects());
+    for (const RegionRectPx& r : cores) wl_region_subtract(region, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+  inputRegions_.push_back({shape, rim, region, std::move(cores)});
+  return inputRegions_.back();
 }
 
 void WaylandPlatform::DropInputRegions() {
@@ -527,7 +547,23 @@ void WaylandPlatform::PointerButton(std::uint32_t button, bool pressed) {
     return;
   }
   if (drag_) return;
-  const WindowId window = ByNative(pointerSurface_);
+  WindowId window = ByNative(pointerSurface_);
+  double x = pointerX_, y = pointerY_;
+  // On the characters' layer, or on a character's rim: the front character whose picture
+  // shows there takes the press, whichever of the surfaces the compositor found (a rim lies
+  // above every core, the front character's too).
+  const Window* on = Find(window);
+  const bool onLayer = pointerSurface_ != nullptr && pointerSurface_ == characters_.surface;
+  if (PressesOnLayer() && (onLayer || (on != nullptr && on->subsurface != nullptr))) {
+    const double layerX = x + (onLayer ? 0 : on->sentX), layerY = y + (onLayer ? 0 : on->sentY);
+    if (const WindowId front = CharacterAt(static_cast<std::int32_t>(std::floor(layerX)),
+                                           static_cast<std::int32_t>(std::floor(layerY)));
+        front != 0) {
+      window = front;
+      x = layerX - Find(front)->sentX;
+      y = layerY - Find(front)->sentY;
+    }
+  }
   if (window == 0) return;
   // sway 1.7 keeps the pointer on a pressed layer surface but not on a pressed subsurface of
   // one: the characters' layer takes it from the press on, so that a drag keeps it however fast
@@ -536,7 +572,7 @@ void WaylandPlatform::PointerButton(std::uint32_t button, bool pressed) {
   const int which = ButtonOfCode(button);
   if (which == 0) return;
   // Handled once the events of this dispatch are all in: a handler may run a loop of its own.
-  presses_.push_back({window, which, pointerX_, pointerY_});
+  presses_.push_back({window, which, x, y});
 }
 
 void WaylandPlatform::DeliverPresses() {
@@ -564,7 +600,10 @@ void WaylandPlatform::DeliverPresses() {
 void WaylandPlatform::RunMoveLoop(WindowId window) {
   Window* w = Find(window);
   // The button may be up already (the press waited in a yield): there is nothing to drag.
-  const bool caught = characters_.catching && pointerSurface_ == characters_.surface;
+  // Caught: on the characters' layer, or still on the subsurface the press went to.
+  const Window* on = Find(ByNative(pointerSurface_));
+  const bool caught = characters_.catching && (pointerSurface_ == characters_.surface ||
+                                               (on != nullptr && on->subsurface != nullptr));
   if (w == nullptr || w->surface == nullptr || drag_ || !leftHeld_ || (pointerSurface_ != w->surface && !caught))
     return;
   Drag drag;
@@ -578,8 +617,18 @@ void WaylandPlatform::RunMoveLoop(WindowId window) {
   const bool decide = display_->HasRelativePointer() && display_->PointerFrames();
   drag.mode = decide ? Drag::Mode::Undecided : Drag::Mode::Surface;
   drag_ = drag;
-  // Where the pointer went since the press counts at once where it can.
-  if (!decide) FollowDrag();
+  // The pointer's place, read before there was a drag, made the dragged character's own.
+  FromCharacterLayer();
+  // Where the pointer went since the press counts at once: its motion may have come with the
+  // press (read late, or a hand quick off the mark), before there was a drag to follow it.
+  if (!decide) {
+    FollowDrag();
+  } else if (pointerSurface_ != nullptr && (std::floor(pointerX_) != std::floor(drag.anchorX) ||
+                                            std::floor(pointerY_) != std::floor(drag.anchorY))) {
+    w->x = drag.startX + static_cast<std::int32_t>(std::floor(pointerX_) - std::floor(drag.anchorX));
+    w->y = drag.startY + static_cast<std::int32_t>(std::floor(pointerY_) - std::floor(drag.anchorY));
+    Touch(*w);
+  }
   // The program's loop runs on meanwhile, its timers too, until the button is released.
   while (drag_ && !drag_->done) Pass(-1);
   drag_.reset();

@@ -5,7 +5,7 @@ namespace wisplet::platform::wayland {
 
 bool WaitsForTimerAlone(const LoopState& state) {
   if (state.pointerOnOurs || state.keyboardOnOurs || state.menuOrDialogOpen || state.dragging ||
-      state.sendBlocked || state.subsurfaceCharacters)
+      state.sendBlocked || state.pressesOnSubsurfaces)
     return false;
   return state.timerInNs.has_value() && *state.timerInNs <= kTimerAloneWithinNs;
 }

@@ -1,7 +1,8 @@
 // Whether a pass of the backend's loop sleeps on its timer alone and reads the compositor's
 // socket only once the timer wakes it: sway answers every move of a layer surface with a
-// configure of each one on the output, and waking to read each batch would double the wake-ups
-// of moving characters, while nothing is waiting for those events.
+// configure of each one on the output, and a subsurface's new picture with the release of the
+// one before; waking to read each batch would add half again to the wake-ups of moving
+// characters, while nothing is waiting for those events.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,12 @@ struct LoopState {
   bool menuOrDialogOpen = false; // a menu, popup, dialog or message box is open
   bool dragging = false;         // a character follows the pointer
   bool sendBlocked = false;      // the socket is full: requests wait for room in it
-  // The characters are subsurfaces (sway): a press must be read as it comes, since sway lets
-  // the pointer off a pressed subsurface before the characters' layer has caught it, and a
-  // press read late lost its drag; no configures come there to be saved.
-  bool subsurfaceCharacters = false;
+  // The characters are subsurfaces whose presses land on them alone (no viewport sizes the
+  // characters' layer to take them): a press must be read as it comes, since sway lets the
+  // pointer off a pressed subsurface before the characters' layer has caught it, and a press
+  // read late lost its drag. Where the layer takes the presses on the characters' cores, sway
+  // keeps the pointer on it from the press on, and a press may wait for the timer.
+  bool pressesOnSubsurfaces = false;
   // How soon the next timer is due; none where no timer runs (or all stand still).
   std::optional<std::int64_t> timerInNs;
 };
