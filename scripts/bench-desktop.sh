@@ -7,7 +7,7 @@
 # the same probe. Each measurement under a fresh Xvfb; subjects alternate; medians are reported.
 #
 #   scripts/bench-desktop.sh [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants]
-#                            [--compositor] [--sway [--quick]] [--no-build] [--keep]
+#                            [--compositor] [--sway [--quick]] [--compare FOLDER] [--no-build] [--keep]
 #     --rounds N    alternations (3, 5 with --sway; at least 3 for the reported medians)
 #     --seconds S   measured window of each run (60, 40 with --sway; at least 30)
 #     --warmup S    seconds between launch and the measured window (6: past one animation
@@ -26,6 +26,12 @@
 #     --variants    also measure the reference with the program's other choices (mask shapes,
 #                   split moves, root events, one wake-up per character step), to tell which
 #                   one costs what
+#     --compare FOLDER
+#                   also measures a second build of the program, FOLDER being a build folder
+#                   with its program folder (FOLDER/program/wisplet, as build-bench holds), in the
+#                   same rounds under the same kind of fresh Xvfb, the two programs in both orders
+#                   by turns; its medians and its ratios to the reference are printed beside the
+#                   first's, and the first's figures over the second's
 #     --no-build    use what is built in build-bench
 #     --keep        leave the work folder (frames, settings, raw figures) in place
 # Environment: WISPLET_BENCH_BUILD (the build folder, default <repo>/build-bench).
@@ -33,6 +39,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${WISPLET_BENCH_BUILD:-$root/build-bench}"
 rounds="" seconds="" warmup="" scale=1 variants=0 build_it=1 keep=0 compositor=0 sway=0 quick=0
+second_build=""
 # The two runs of --sway, as commands in the program folder: the native wayland backend and the
 # X path through XWayland. The first word of each is an executable of the build's program folder.
 native_command="wisplet --backend wayland"
@@ -47,9 +54,10 @@ while [ $# -gt 0 ]; do
     --scale) scale="$2"; shift 2 ;;
     --variants) variants=1; shift ;;
     --compositor) compositor=1; shift ;;
+    --compare) second_build="$2"; shift 2 ;;
     --no-build) build_it=0; shift ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants] [--compositor] [--sway [--quick]] [--no-build] [--keep]" >&2
+    *) echo "usage: $0 [--rounds N] [--seconds S] [--warmup S] [--scale N] [--variants] [--compositor] [--sway [--quick]] [--compare FOLDER] [--no-build] [--keep]" >&2
        exit 2 ;;
   esac
 done
@@ -57,6 +65,12 @@ if [ "$sway" = 1 ] && [ $((compositor + variants)) != 0 ]; then
   echo "bench-desktop: --sway measures the program alone, without --compositor or --variants" >&2; exit 2
 fi
 if [ "$quick" = 1 ] && [ "$sway" = 0 ]; then echo "bench-desktop: --quick goes with --sway" >&2; exit 2; fi
+if [ -n "$second_build" ]; then
+  if [ "$sway" = 1 ]; then echo "bench-desktop: --compare goes with the Xvfb runs, not --sway" >&2; exit 2; fi
+  second_program="$(cd "$second_build" 2>/dev/null && pwd)/program/wisplet" ||
+    { echo "bench-desktop: --compare: no folder $second_build" >&2; exit 2; }
+  [ -x "$second_program" ] || { echo "bench-desktop: --compare: $second_program is not built" >&2; exit 2; }
+fi
 if [ "$quick" = 1 ]; then
   : "${rounds:=3}" "${seconds:=10}" "${warmup:=4}"
 elif [ "$sway" = 1 ]; then
@@ -126,6 +140,13 @@ for load in w5:128 startup:256; do
   [ "$have_program" = 1 ] && place_program "$program" "$work/$name"
   [ "$scale" != 1 ] && printf '[Setting]\r\nScale=%s\r\n' "$scale" >"$work/$name/WISPLET.ini"
 done
+# The second build gets a program folder of its own, with the same characters and settings.
+if [ -n "$second_build" ]; then
+  mkdir -p "$work/second"
+  cp -r "$work/w5/bench" "$work/second/"
+  [ -f "$work/w5/WISPLET.ini" ] && cp "$work/w5/WISPLET.ini" "$work/second/"
+  place_program "$second_program" "$work/second"
+fi
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
@@ -328,6 +349,7 @@ check_shapes() {
 
 subjects=()
 [ "$have_program" = 1 ] && subjects+=(program)
+[ -n "$second_build" ] && subjects+=(second)
 subjects+=(reference xpenguins)
 if [ "$variants" = 1 ]; then
   subjects+=(reference_mask reference_split reference_rootev reference_stagger reference_all)
@@ -336,6 +358,7 @@ run_subject() {
   local ref="$tools/wisplet_x11_reference" folder="$work/w5/bench"
   case "$1" in
     program) measure program "$work/w5/wisplet" ;;
+    second) measure second "$work/second/wisplet" ;;
     reference) measure reference "$ref" "${argb_option[@]}" --scale "$scale" "$folder" ;;
     xpenguins) measure xpenguins xpenguins -n 5 -m 50 ;;
     reference_mask) measure reference_mask "$ref" --scale "$scale" --shape=mask "$folder" ;;
@@ -350,7 +373,12 @@ run_subject() {
 echo "bench-desktop: $rounds rounds of ${seconds} s (after ${warmup} s of warm-up), each under a fresh Xvfb 1280x800x24$([ "$compositor" = 1 ] && echo " with xcompmgr")"
 for round in $(seq "$rounds"); do
   echo "round $round"
-  for subject in "${subjects[@]}"; do run_subject "$subject"; done
+  # The two builds of the program in both orders by turns, so that neither always goes first.
+  ordered=("${subjects[@]}")
+  if [ $((round % 2)) = 0 ] && [ "${subjects[0]}:${subjects[1]}" = program:second ]; then
+    ordered=(second program "${subjects[@]:2}")
+  fi
+  for subject in "${ordered[@]}"; do run_subject "$subject"; done
   if [ "$have_program" = 1 ]; then
     # The program and its start-up reference, in both orders by turns.
     if [ "$startup_reference" = 1 ] && [ $((round % 2)) = 0 ]; then startup reference; fi
@@ -376,6 +404,7 @@ echo "compositor's CPU (scheduler), 0 without --compositor"
 printf '%-24s %8s %12s %12s   %8s %12s %12s   %12s %12s\n' "" "CPU %" "X server %" "peak RSS MB" "CPU %" \
   "X server %" "wake-ups/s" "X RSS MB" "xcompmgr %"
 [ "$have_program" = 1 ] && row "program (wisplet)" program
+[ -n "$second_build" ] && row "second build" second
 row "reference (plain xcb)" reference
 if [ "$variants" = 1 ]; then
   row "  ref. + mask shapes" reference_mask
@@ -415,4 +444,22 @@ if [ "$have_program" = 1 ]; then
 else
   echo
   echo "The program was not measured: $program is not built."
+fi
+if [ -n "$second_build" ]; then
+  # The second build's ratios to the same reference beside the first's, and the first's figure
+  # over the second's (from the medians themselves, not from the rounded ratios).
+  echo
+  echo "second build: $second_program"
+  printf '%-50s %9s %9s %9s\n' "" "program" "second" "1st/2nd"
+  for figure in "1:CPU / reference CPU" "2:X server under it / under reference" \
+                "4:CPU / reference CPU, scheduler" "5:X server under it / under reference, scheduler" \
+                "6:wake-ups / reference wake-ups"; do
+    column="${figure%%:*}"
+    reference_value="$(median "$work/reference.txt" "$column")"
+    second_value="$(median "$work/second.txt" "$column")"
+    first_value="n/a"
+    [ "$have_program" = 1 ] && first_value="$(median "$work/program.txt" "$column")"
+    printf '%-50s %9s %9s %9s\n' "${figure#*:}" "$(ratio "$first_value" "$reference_value")" \
+      "$(ratio "$second_value" "$reference_value")" "$(ratio "$first_value" "$second_value")"
+  done
 fi

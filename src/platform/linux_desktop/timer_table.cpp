@@ -74,10 +74,13 @@ std::optional<std::int64_t> TimerTable::NextDue() const {
 void TimerTable::FireDue(std::int64_t nowNs, std::int64_t aheadNs) {
   // Callbacks may create, set and destroy timers (and run nested loops that fire others):
   // what is due is decided first, and each one is looked up again before it fires.
-  std::vector<std::pair<std::int64_t, int>> due;
+  // The list is the table's spare one, taken for this call (a nested call starts an empty
+  // one of its own), so that the steady beat of the timers allocates nothing.
+  Due due;
+  due.swap(spareDue_);
+  due.clear();
   for (const Entry& e : entries_)
     if (MayFire(e) && e.dueNs <= nowNs + aheadNs) due.emplace_back(e.dueNs, e.id);
-  if (due.empty()) return;
   std::sort(due.begin(), due.end());
   for (const auto& [dueNs, id] : due) {
     Entry* e = Find(id);
@@ -92,6 +95,7 @@ void TimerTable::FireDue(std::int64_t nowNs, std::int64_t aheadNs) {
     // The table may have changed meanwhile, the timer even be gone: look it up again.
     if (Entry* after = Find(id)) after->firing = false;
   }
+  if (due.capacity() > spareDue_.capacity()) due.swap(spareDue_);
 }
 
 }  // namespace wisplet::platform::linux_desktop

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace wisplet::platform::linux_desktop {
@@ -56,7 +57,11 @@ class TimerTable {
   bool Runs(const Entry& e) const { return e.enabled && e.intervalMs > 0; }
   bool MayFire(const Entry& e) const { return Runs(e) && !e.firing && !(held_ && e.holdable); }
 
+  // The timers due on one call, as (due time, id).
+  using Due = std::vector<std::pair<std::int64_t, int>>;
+
   std::vector<Entry> entries_;
+  Due spareDue_;
   bool held_ = false;
   int nextId_ = 1;
 };
