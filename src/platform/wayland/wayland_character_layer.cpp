@@ -246,9 +246,9 @@ WindowId WaylandPlatform::CharacterAt(std::int32_t x, std::int32_t y) const {
 
 void WaylandPlatform::FromCharacterLayer() {
   // On the characters' layer (the button held), the place is the output's; on another
-  // character's subsurface (the press went to the one behind, whose rim lies under the
-  // dragged one's core), that one's: the dragged character's own is measured from where the
-  // compositor has it.
+  // character's subsurface (the press went to the one behind, whose rim the compositor finds
+  // before the dragged one's core), that one's: the dragged character's own is measured from
+  // where the compositor has it.
   if (!drag_ || pointerSurface_ == nullptr) return;
   std::int32_t originX = 0, originY = 0;
   if (pointerSurface_ != characters_.surface) {

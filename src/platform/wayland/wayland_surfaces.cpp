@@ -501,7 +501,8 @@ void WaylandPlatform::FollowDrag() {
   if (drag_->mode == Drag::Mode::Relative) {
     w->x = drag_->startX + static_cast<std::int32_t>(std::lround(drag_->movedX));
     w->y = drag_->startY + static_cast<std::int32_t>(std::lround(drag_->movedY));
-  } else if (drag_->mode == Drag::Mode::Surface) {
+  } else {
+    // By the pointer's place, or (the mode not decided yet) where it is so far.
     w->x = drag_->baseX + static_cast<std::int32_t>(std::floor(pointerX_) - std::floor(drag_->anchorX));
     w->y = drag_->baseY + static_cast<std::int32_t>(std::floor(pointerY_) - std::floor(drag_->anchorY));
   }
@@ -621,14 +622,7 @@ void WaylandPlatform::RunMoveLoop(WindowId window) {
   FromCharacterLayer();
   // Where the pointer went since the press counts at once: its motion may have come with the
   // press (read late, or a hand quick off the mark), before there was a drag to follow it.
-  if (!decide) {
-    FollowDrag();
-  } else if (pointerSurface_ != nullptr && (std::floor(pointerX_) != std::floor(drag.anchorX) ||
-                                            std::floor(pointerY_) != std::floor(drag.anchorY))) {
-    w->x = drag.startX + static_cast<std::int32_t>(std::floor(pointerX_) - std::floor(drag.anchorX));
-    w->y = drag.startY + static_cast<std::int32_t>(std::floor(pointerY_) - std::floor(drag.anchorY));
-    Touch(*w);
-  }
+  FollowDrag();
   // The program's loop runs on meanwhile, its timers too, until the button is released.
   while (drag_ && !drag_->done) Pass(-1);
   drag_.reset();
